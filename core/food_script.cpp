@@ -1,0 +1,40 @@
+#include "food_script.h"
+
+#include "checks.h"
+#include "class_number.h"
+#include "script_text.h"
+
+namespace tolvane {
+
+std::string GenerateFood(const ObjectFields& fields)
+{
+    return BuildScript([&fields](auto& script) {
+        ScriptHeader(script, "* Auto Food", fields);
+        script.Line("inst");
+        // The number of images comes before the start position.
+        script.Line("new: simp ", fields.FoodField1, " ", fields.FoodField3, " ",
+                    fields.FoodField2, " 3500 0");
+        script.Line("setv clas ", fields.ClassField);
+        script.Line("setv attr 67");
+        script.Line("bhvr 0 1");
+        script.Line("edit");
+        ScrpLine(script, fields.FamilyField, fields.GenusField, fields.SpeciesField, "1");
+        script.Line(fields.FoodField4);
+        script.Line("endm");
+    });
+}
+
+GenerationOutcome RunFood(ObjectFields& fields, bool& IsComplete)
+{
+    if (!RunChecks(fields, IsComplete, TestFood)) {
+        return {};
+    }
+    UpdateClass(fields);
+    GenerationOutcome outcome{.ClassUpdated = true};
+    if (fields.ClassField != InvalidClass) {
+        outcome.ScriptText = GenerateFood(fields);
+    }
+    return outcome;
+}
+
+} // namespace tolvane

@@ -1,0 +1,30 @@
+// The values a generation run works on, and what it hands back to the window.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+namespace tolvane {
+
+// One member per input control of the main window, named after it. A
+// default-constructed record holds the window's design start values.
+struct ObjectFields {
+    std::string NameField = "New Object";
+    std::string QuantityField = "255", UsedField = "0";
+    std::string FamilyField = "0", GenusField = "0", SpeciesField = "0", ClassField = "0";
+    std::string FoodField1 = "food", FoodField2 = "3", FoodField3 = "3", FoodField4;
+    std::string DollsField1 = "pets", DollsField2 = "24", DollsField3 = "1";
+    std::string VendorField1 = "milk", VendorField2 = "0", VendorField3 = "0", VendorField4 = "0";
+    bool Option1 = true;           // "Food" chosen; false means "Liquide"
+    std::array<int, 4> Infusion{}; // selected list positions, 0..255
+    std::array<int, 4> Amount{};
+};
+
+struct GenerationOutcome {
+    bool ClassUpdated = false;             // the snapshot's ClassField is new and must be shown
+    std::optional<std::string> ScriptText; // none when no script was built
+    bool Beep = false;
+};
+
+} // namespace tolvane

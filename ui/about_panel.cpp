@@ -1,0 +1,46 @@
+#include "about_panel.h"
+
+#include "controls.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+
+About::About()
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("About"));
+    setFixedSize(Twips{0, 0, 4665, 3510}.pixels().size());
+
+    QFont titleFont(QStringLiteral("Perpetua"));
+    titleFont.setPointSizeF(14.25);
+    QFont headingFont(QStringLiteral("MS Sans Serif"));
+    headingFont.setPointSizeF(8.25);
+    headingFont.setBold(true);
+
+    MakeLabel(this, "Label1", tr("Tolvane"), {600, 120, 3495, 375})->setFont(titleFont);
+    MakeLabel(this, "Label2", tr("by the Tolvane authors"), {1320, 600, 2415, 255});
+    MakeLabel(this, "Label6", tr("Images from :"), {240, 1080, 1215, 255})->setFont(headingFont);
+    MakeLabel(this, "Label7", tr("Tolvane"), {600, 1440, 735, 255});
+    MakeLabel(this, "Label8", tr("its artists"), {600, 1800, 1095, 255});
+    MakeLabel(this, "Label9", tr("drawn anew for"), {600, 2160, 1455, 255});
+    MakeLabel(this, "Label10", tr("this program alone"), {600, 2520, 1815, 255});
+    MakeLabel(this, "Label3", tr("Idea: the Tolvane authors"), {1560, 3120, 2895, 255});
+}
+
+void About::ShowAtItsPlace()
+{
+    move(Twips{2775, 1875, 0, 0}.pixels().topLeft());
+    show();
+}
+
+// Every button, anywhere: the labels leave their presses to the panel.
+void About::mousePressEvent(QMouseEvent*)
+{
+    close();
+}
+
+void About::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    emit closed();
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QFont>
+
+// The design was drawn for a small dialog font; this one lets every caption
+// fit its control.
+[[nodiscard]] QFont DesignFont();

@@ -1,0 +1,88 @@
+#include "tab_container.h"
+
+#include <QProxyStyle>
+#include <QStackedWidget>
+#include <QStyleOptionTabWidgetFrame>
+#include <QStylePainter>
+#include <QTabBar>
+
+namespace {
+
+constexpr int TabsPerRow = 5;
+constexpr int HeaderHeight = 20;
+
+// The style's padding around a header caption is meant for wider headers; a
+// fifth of the container leaves room for the caption only with less of it.
+class NarrowHeaderStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override
+    {
+        if (metric == PM_TabBarTabHSpace) {
+            return 6;
+        }
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+class FifthsTabBar : public QTabBar {
+public:
+    explicit FifthsTabBar(QWidget* parent)
+        : QTabBar(parent)
+    {
+        auto* style = new NarrowHeaderStyle;
+        style->setParent(this);
+        setStyle(style);
+    }
+
+protected:
+    QSize tabSizeHint(int) const override
+    {
+        return {parentWidget()->width() / TabsPerRow, HeaderHeight};
+    }
+    QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+};
+
+} // namespace
+
+TabContainer::TabContainer(QWidget* parent)
+    : QWidget(parent)
+    , tabBar_(new FifthsTabBar(this))
+    , pages_(new QStackedWidget(this))
+{
+    tabBar_->setObjectName(QStringLiteral("SSTab1Headers"));
+    tabBar_->setDrawBase(false);
+    tabBar_->setExpanding(false);
+    tabBar_->setUsesScrollButtons(false);
+    tabBar_->setElideMode(Qt::ElideNone);
+    setFocusProxy(tabBar_);
+    // The headers stay on top of the pages, which reach up under them.
+    tabBar_->raise();
+    connect(tabBar_, &QTabBar::currentChanged, pages_, &QStackedWidget::setCurrentIndex);
+}
+
+QWidget* TabContainer::addTab(const QString& caption)
+{
+    auto* page = new QWidget(pages_);
+    pages_->addWidget(page);
+    tabBar_->addTab(caption);
+    return page;
+}
+
+void TabContainer::resizeEvent(QResizeEvent*)
+{
+    pages_->setGeometry(rect());
+    tabBar_->setGeometry(0, 0, width(), HeaderHeight);
+}
+
+void TabContainer::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionTabWidgetFrame frame;
+    frame.initFrom(this);
+    frame.rect = rect().adjusted(0, HeaderHeight - 1, 0, 0);
+    frame.tabBarSize = tabBar_->sizeHint();
+    frame.tabBarRect = tabBar_->geometry();
+    frame.shape = tabBar_->shape();
+    painter.drawPrimitive(QStyle::PE_FrameTabWidget, frame);
+}

@@ -1,0 +1,11 @@
+// The window was designed in twips, 1/1440 inch: at 96 dots per inch 15 twips
+// make one pixel. Qt scales these logical pixels on high-DPI screens itself.
+#pragma once
+
+#include <QRect>
+
+struct Twips {
+    int left, top, width, height;
+
+    [[nodiscard]] QRect pixels() const { return {left / 15, top / 15, width / 15, height / 15}; }
+};

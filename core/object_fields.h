@@ -19,6 +19,8 @@ struct ObjectFields {
     bool Option1 = true;           // "Food" chosen; false means "Liquide"
     std::array<int, 4> Infusion{}; // selected list positions, 0..255
     std::array<int, 4> Amount{};
+
+    bool operator==(const ObjectFields&) const = default;
 };
 
 struct GenerationOutcome {

@@ -1,0 +1,406 @@
+#include "ui/alerts.h"
+#include "ui/main_window.h"
+#include "window_helpers.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QtTest>
+
+#include <limits>
+
+using Edits = QList<QPair<QString, QString>>; // control name, text typed over it
+Q_DECLARE_METATYPE(Edits)
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startState();
+    void pictures_data();
+    void pictures();
+    void liveClass_data();
+    void liveClass();
+    void handTypedClassStaysUntilRecomputed();
+    void generate_data();
+    void generate();
+    void infusionFirstPressRefillsClass();
+    void snapshotCarriesLinesAsCrLf();
+    void switchingTabsKeepsValues();
+    void focusOrder_data();
+    void focusOrder();
+    void newSetsEveryFieldInOrder();
+    void quitEndsTheEventLoop();
+    void closingEndsTheEventLoop();
+
+private:
+    QLineEdit* Text(const char* name) const { return Find<QLineEdit>(*window, QString::fromLatin1(name)); }
+    QPlainTextEdit* ScriptField() const { return Find<QPlainTextEdit>(*window, QStringLiteral("ScriptField")); }
+    QTabBar* TabHeaders() const { return Find<QTabBar>(*window, QStringLiteral("SSTab1Headers")); }
+    void Retype(const QString& name, const QString& text);
+
+    std::unique_ptr<Main> window;
+    int beepsHeard = 0;
+};
+
+void TestMainWindow::init()
+{
+    beepsHeard = 0;
+    Alerts::Replace([this] { ++beepsHeard; }, [](QWidget*, const QString& text) { QFAIL(qPrintable(text)); });
+    window = std::make_unique<Main>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void TestMainWindow::cleanup()
+{
+    window.reset();
+    Alerts::Replace({}, {});
+}
+
+// Clears a field and types the text key by key, as a user does.
+void TestMainWindow::Retype(const QString& name, const QString& text)
+{
+    auto* box = Find<QLineEdit>(*window, name);
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, text);
+}
+
+void TestMainWindow::startState()
+{
+    const std::map<const char*, const char*> texts = {
+        {"NameField", "New Object"}, {"QuantityField", "255"}, {"UsedField", "0"},
+        {"FamilyField", "0"},        {"GenusField", "0"},      {"SpeciesField", "0"},
+        {"ClassField", "0"},         {"FoodField1", "food"},   {"FoodField2", "3"},
+        {"FoodField3", "3"},         {"DollsField1", "pets"},  {"DollsField2", "24"},
+        {"DollsField3", "1"},        {"VendorField1", "milk"}, {"VendorField2", "0"},
+        {"VendorField3", "0"},       {"VendorField4", "0"},
+    };
+    for (const auto& [name, text] : texts) {
+        QLineEdit* box = Text(name);
+        QCOMPARE(box->text(), QString::fromLatin1(text));
+        QVERIFY(!box->isReadOnly());
+        QCOMPARE(box->maxLength(), std::numeric_limits<int>::max());
+    }
+    QVERIFY(ScriptField()->toPlainText().isEmpty());
+    QVERIFY(Find<QPlainTextEdit>(*window, QStringLiteral("FoodField4"))->toPlainText().isEmpty());
+    QVERIFY(Find<QRadioButton>(*window, QStringLiteral("Option1"))->isChecked());
+    QVERIFY(!Find<QRadioButton>(*window, QStringLiteral("Option2"))->isChecked());
+    QCOMPARE(TabHeaders()->currentIndex(), 0);
+    QCOMPARE(TabHeaders()->tabText(2), QStringLiteral("&Foods"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Tolvane V 1.0"));
+
+    for (int i = 0; i < 4; ++i) {
+        auto* chemicals = Find<QComboBox>(*window, QStringLiteral("Infusion(%1)").arg(i));
+        auto* amounts = Find<QComboBox>(*window, QStringLiteral("Amount(%1)").arg(i));
+        for (QComboBox* list : {chemicals, amounts}) {
+            QCOMPARE(list->count(), 256);
+            QCOMPARE(list->currentIndex(), 0);
+            QVERIFY(!list->isEditable());
+        }
+        QCOMPARE(chemicals->currentText(), QStringLiteral("<None>"));
+        QCOMPARE(chemicals->itemText(255), QStringLiteral("Antigen 7"));
+        QCOMPARE(amounts->currentText(), QStringLiteral("0"));
+        QCOMPARE(amounts->itemText(255), QStringLiteral("255"));
+    }
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+        QVERIFY(!button->isDefault() && !button->autoDefault());
+    }
+}
+
+void TestMainWindow::pictures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("size");
+
+    QTest::newRow("Image1") << "Image1" << QSize(77, 119);
+    QTest::newRow("Image2") << "Image2" << QSize(77, 119);
+    QTest::newRow("Image3") << "Image3" << QSize(49, 38);
+    QTest::newRow("Image4") << "Image4" << QSize(58, 58);
+    QTest::newRow("Image5") << "Image5" << QSize(58, 58);
+    QTest::newRow("Image6") << "Image6" << QSize(41, 41);
+    QTest::newRow("Image7") << "Image7" << QSize(45, 46);
+}
+
+void TestMainWindow::pictures()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, size);
+
+    const auto* picture = Find<QLabel>(*window, name);
+    QCOMPARE(picture->pixmap().size(), size);
+    QCOMPARE(picture->size(), size);
+}
+
+void TestMainWindow::liveClass_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("classAfterEachKey");
+
+    QTest::newRow("family 127") << "FamilyField" << "127"
+                                << QStringList{"16777216", "201326592", "2130706432"};
+    QTest::newRow("family through 128") << "FamilyField" << "128"
+                                        << QStringList{"16777216", "201326592", "Invalid"};
+    QTest::newRow("a lone minus, then a number") << "SpeciesField" << "-5"
+                                                 << QStringList{"Invalid", "-1280"};
+    QTest::newRow("genus 256 reaches the family") << "GenusField" << "256"
+                                                  << QStringList{"131072", "1638400", "16777216"};
+    QTest::newRow("letters") << "GenusField" << "x1" << QStringList{"Invalid", "Invalid"};
+}
+
+// The class follows every key; an emptied field reads "Invalid" at once.
+void TestMainWindow::liveClass()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, classAfterEachKey);
+
+    QLineEdit* box = Find<QLineEdit>(*window, field);
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QCOMPARE(Text("ClassField")->text(), QStringLiteral("Invalid"));
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        QTest::keyClick(box, typed.at(i).toLatin1());
+        QCOMPARE(Text("ClassField")->text(), classAfterEachKey.at(i));
+    }
+    // Put right again, the number comes back.
+    box->setText(QStringLiteral("0"));
+    QCOMPARE(Text("ClassField")->text(), QStringLiteral("0"));
+}
+
+void TestMainWindow::handTypedClassStaysUntilRecomputed()
+{
+    Retype(QStringLiteral("ClassField"), QStringLiteral("by hand"));
+    Retype(QStringLiteral("NameField"), QStringLiteral("other"));
+    QCOMPARE(Text("ClassField")->text(), QStringLiteral("by hand"));
+    QTest::keyClick(Text("SpeciesField"), Qt::Key_1);
+    QCOMPARE(Text("ClassField")->text(), QStringLiteral("256")); // species "01"
+}
+
+void TestMainWindow::generate_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<Edits>("edits");
+    QTest::addColumn<QString>("classField");
+    QTest::addColumn<QString>("scriptHas"); // empty: the box keeps its previous text
+    QTest::addColumn<int>("beeps");
+
+    const QString unchanged;
+    // clang-format off
+    QTest::newRow("food")                    << "Command1" << Edits{}                                           << "0"        << "* COS done by Tolvane\n* Auto Food\nname New Object\n" << 0;
+    QTest::newRow("food, empty start position") << "Command1" << Edits{{"FoodField2", ""}, {"ClassField", "77"}} << "77"       << unchanged << 0;
+    QTest::newRow("food, family 128")        << "Command1" << Edits{{"FamilyField", "128"}, {"ClassField", "77"}} << "Invalid" << unchanged << 0;
+    QTest::newRow("food, empty quantity")    << "Command1" << Edits{{"QuantityField", ""}}                      << "0"        << unchanged << 0;
+    QTest::newRow("infusion")                << "Command3" << Edits{{"FamilyField", "02"}}                      << "33554432" << "\nscrp 02 0 0 9\nstim writ norn 10 255 0 0 0 0 0 0 0 0 0 0\n" << 0;
+    QTest::newRow("infusion, family 200")    << "Command3" << Edits{{"FamilyField", "200"}}                     << "Invalid"  << "\nsetv clas Invalid\n" << 0;
+    QTest::newRow("doll")                    << "Command4" << Edits{{"ClassField", "77"}}                       << "0"        << "\nnew: simp pets 24 1 3500 0\nsetv clas 0\n" << 0;
+    QTest::newRow("doll, empty start image") << "Command4" << Edits{{"DollsField2", ""}, {"ClassField", "77"}}  << "77"       << unchanged << 0;
+    QTest::newRow("vendor")                  << "Command2" << Edits{{"VendorField2", "1"}, {"VendorField3", "2"}, {"VendorField4", "3"}} << "0" << "\nsetv clas 16909056\n" << 0;
+    QTest::newRow("vendor, created family 128 beeps") << "Command2" << Edits{{"VendorField2", "128"}, {"ClassField", "77"}} << "77" << unchanged << 1;
+    QTest::newRow("vendor, created family blank beeps") << "Command2" << Edits{{"VendorField2", " "}} << "0"  << unchanged << 1;
+    QTest::newRow("vendor, empty created family is silent") << "Command2" << Edits{{"VendorField2", ""}} << "0" << unchanged << 0;
+    // clang-format on
+}
+
+void TestMainWindow::generate()
+{
+    QFETCH(QString, button);
+    QFETCH(Edits, edits);
+    QFETCH(QString, classField);
+    QFETCH(QString, scriptHas);
+    QFETCH(int, beeps);
+
+    const QString previous = QStringLiteral("previous script\nedited by hand");
+    ScriptField()->setPlainText(previous);
+    for (const auto& [name, text] : edits) {
+        Retype(name, text);
+    }
+    QTest::mouseClick(Find<QPushButton>(*window, button), Qt::LeftButton);
+
+    QCOMPARE(Text("ClassField")->text(), classField);
+    QCOMPARE(beepsHeard, beeps);
+    const QString script = ScriptField()->toPlainText();
+    if (scriptHas.isEmpty()) {
+        QCOMPARE(script, previous);
+    } else {
+        QVERIFY2(script.contains(scriptHas), qPrintable(script));
+        QVERIFY(script.startsWith(QStringLiteral("* COS done by Tolvane\n")));
+        QVERIFY(script.endsWith(QStringLiteral("\nendm")));
+    }
+}
+
+void TestMainWindow::infusionFirstPressRefillsClass()
+{
+    Retype(QStringLiteral("ClassField"), QString());
+    auto* generate = Find<QPushButton>(*window, QStringLiteral("Command3"));
+    QTest::mouseClick(Find<QPushButton>(*window, QStringLiteral("Command1")), Qt::LeftButton);
+    QCOMPARE(Text("ClassField")->text(), QString());
+
+    QTest::mouseClick(generate, Qt::LeftButton);
+    QCOMPARE(Text("ClassField")->text(), QStringLiteral("0"));
+    QVERIFY(ScriptField()->toPlainText().isEmpty());
+    QTest::mouseClick(generate, Qt::LeftButton);
+    QVERIFY(ScriptField()->toPlainText().startsWith(QStringLiteral("* COS done by Tolvane\n* Auto Infusion\n")));
+}
+
+void TestMainWindow::snapshotCarriesLinesAsCrLf()
+{
+    auto* eaten = Find<QPlainTextEdit>(*window, QStringLiteral("FoodField4"));
+    QTest::keyClicks(eaten, QStringLiteral("stim writ\u00a0one"));
+    QTest::keyClick(eaten, Qt::Key_Return);
+    QTest::keyClicks(eaten, QStringLiteral("two"));
+    QTest::keyClick(eaten, Qt::Key_Return);
+    Find<QComboBox>(*window, QStringLiteral("Infusion(2)"))->setCurrentIndex(100);
+    Find<QComboBox>(*window, QStringLiteral("Amount(3)"))->setCurrentIndex(255);
+    Find<QRadioButton>(*window, QStringLiteral("Option2"))->click();
+
+    const tolvane::ObjectFields fields = window->Snapshot();
+    QCOMPARE(fields.FoodField4, "stim writ\u00a0one\r\ntwo\r\n");
+    QCOMPARE(fields.Infusion, (std::array{0, 0, 100, 0}));
+    QCOMPARE(fields.Amount, (std::array{0, 0, 0, 255}));
+    QVERIFY(!fields.Option1);
+}
+
+void TestMainWindow::switchingTabsKeepsValues()
+{
+    Retype(QStringLiteral("DollsField1"), QStringLiteral("doll"));
+    ScriptField()->setPlainText(QStringLiteral("kept"));
+    const tolvane::ObjectFields before = window->Snapshot();
+    for (int tab : {3, 2, 1, 0, 2}) {
+        TabHeaders()->setCurrentIndex(tab);
+    }
+    QCOMPARE(window->Snapshot(), before);
+    QCOMPARE(ScriptField()->toPlainText(), QStringLiteral("kept"));
+}
+
+void TestMainWindow::focusOrder_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QStringList>("order");
+
+    const QStringList common = {"ScriptField", "NameField",    "QuantityField", "UsedField",
+                                "FamilyField", "GenusField",   "SpeciesField",  "ClassField"};
+    QTest::newRow("vendors") << 0
+                             << QStringList{"SSTab1Headers"} + common +
+                                    QStringList{"VendorField1", "Command2", "VendorField2",
+                                                "VendorField3", "VendorField4", "Option1",
+                                                "SSTab1Headers"};
+    QTest::newRow("infusions") << 1
+                               << QStringList{"SSTab1Headers"} + common +
+                                      QStringList{"Infusion(0)", "Infusion(1)", "Infusion(2)",
+                                                  "Infusion(3)", "Command3", "Amount(0)",
+                                                  "Amount(1)", "Amount(2)", "Amount(3)",
+                                                  "SSTab1Headers"};
+    QTest::newRow("foods") << 2
+                           << QStringList{"SSTab1Headers", "FoodField1", "FoodField2", "FoodField3",
+                                          "FoodField4", "Command1"} +
+                                  common + QStringList{"SSTab1Headers"};
+    QTest::newRow("dolls") << 3
+                           << QStringList{"SSTab1Headers"} + common +
+                                  QStringList{"DollsField1", "Command4", "DollsField2",
+                                              "DollsField3", "SSTab1Headers"};
+}
+
+void TestMainWindow::focusOrder()
+{
+    QFETCH(int, tab);
+    QFETCH(QStringList, order);
+
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    TabHeaders()->setCurrentIndex(tab);
+    TabHeaders()->setFocus();
+
+    QStringList visited = {QApplication::focusWidget()->objectName()};
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(visited, order);
+}
+
+// New's steps in their order, with the class recomputed between them.
+void TestMainWindow::newSetsEveryFieldInOrder()
+{
+    for (const char* name : {"NameField", "FamilyField", "GenusField", "SpeciesField",
+                             "VendorField1", "VendorField2", "VendorField3", "VendorField4",
+                             "FoodField1", "FoodField2", "FoodField3", "QuantityField",
+                             "UsedField", "DollsField1", "DollsField2", "DollsField3"}) {
+        Retype(QString::fromLatin1(name), QStringLiteral("9"));
+    }
+    Retype(QStringLiteral("ClassField"), QStringLiteral("by hand"));
+    ScriptField()->setPlainText(QStringLiteral("unsaved"));
+    Find<QPlainTextEdit>(*window, QStringLiteral("FoodField4"))->setPlainText(QStringLiteral("x"));
+    Find<QRadioButton>(*window, QStringLiteral("Option2"))->click();
+    for (QComboBox* list : window->findChildren<QComboBox*>()) {
+        list->setCurrentIndex(9);
+    }
+    TabHeaders()->setCurrentIndex(2);
+
+    QStringList steps;
+    for (QLineEdit* box : window->findChildren<QLineEdit*>()) {
+        if (box->parent()->inherits("QComboBox")) {
+            continue;
+        }
+        connect(box, &QLineEdit::textChanged, this,
+                [&steps, box](const QString& text) { steps << box->objectName() + '=' + text; });
+    }
+    for (QPlainTextEdit* box : window->findChildren<QPlainTextEdit*>()) {
+        connect(box, &QPlainTextEdit::textChanged, this,
+                [&steps, box] { steps << box->objectName() + '=' + box->toPlainText(); });
+    }
+    connect(Find<QRadioButton>(*window, QStringLiteral("Option1")), &QRadioButton::toggled, this,
+            [&steps](bool on) { steps << QStringLiteral("Option1=%1").arg(on); });
+    for (QComboBox* list : window->findChildren<QComboBox*>()) {
+        connect(list, &QComboBox::currentIndexChanged, this,
+                [&steps, list](int index) { steps << list->objectName() + '=' + QString::number(index); });
+    }
+
+    Trigger(*window, "NewMNU");
+
+    // A class recomputed inside a field's assignment is recorded before the
+    // field's own change; the species' recomputation finds "0" already there.
+    const QStringList expected = {
+        "ScriptField=",       "NameField=New object", "ClassField=592128",
+        "FamilyField=0",      "ClassField=2304",      "GenusField=0",
+        "ClassField=0",       "SpeciesField=0",       "VendorField1=milk",
+        "VendorField2=0",     "VendorField3=0",       "VendorField4=0",
+        "Option1=1",          "FoodField1=food",      "FoodField2=3",
+        "FoodField3=3",       "FoodField4=",          "QuantityField=255",
+        "UsedField=0",        "Infusion(0)=0",        "Infusion(1)=0",
+        "Infusion(2)=0",      "Infusion(3)=0",        "Amount(0)=0",
+        "Amount(1)=0",        "Amount(2)=0",          "Amount(3)=0",
+        "DollsField1=pets",   "DollsField2=24",       "DollsField3=1",
+    };
+    QCOMPARE(steps, expected);
+    QCOMPARE(Text("ClassField")->text(), QStringLiteral("0"));
+    QCOMPARE(TabHeaders()->currentIndex(), 2);
+
+    tolvane::ObjectFields designValues;
+    designValues.NameField = "New object";
+    QCOMPARE(window->Snapshot(), designValues);
+}
+
+void TestMainWindow::quitEndsTheEventLoop()
+{
+    QTimer::singleShot(0, window.get(), [this] { Trigger(*window, "QuitMNU"); });
+    QCOMPARE(QApplication::exec(), 0);
+}
+
+void TestMainWindow::closingEndsTheEventLoop()
+{
+    QTimer::singleShot(0, window.get(), [this] { window->close(); });
+    QCOMPARE(QApplication::exec(), 0);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"

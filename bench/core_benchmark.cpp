@@ -6,7 +6,6 @@
 #include "core/vendor_script.h"
 
 #include <benchmark/benchmark.h>
-
 #include <string>
 
 namespace {

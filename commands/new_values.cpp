@@ -5,6 +5,7 @@ namespace tolvane {
 using namespace std::string_view_literals;
 
 // The one difference from the window's start texts: "New object", small o.
+// clang-format off
 const std::array<NewValue, 29> NewValues = {{
     {"ScriptField", ""sv},
     {"NameField", "New object"sv},
@@ -36,5 +37,6 @@ const std::array<NewValue, 29> NewValues = {{
     {"DollsField2", "24"sv},
     {"DollsField3", "1"sv},
 }};
+// clang-format on
 
 } // namespace tolvane

@@ -36,9 +36,9 @@ void TestDoll(const ObjectFields& fields, bool& IsComplete)
 
 void TestVendor(const ObjectFields& fields, bool& IsComplete)
 {
-    TestFilled({&fields.VendorField1, &fields.VendorField2, &fields.VendorField3,
-                &fields.VendorField4},
-               IsComplete);
+    TestFilled(
+        {&fields.VendorField1, &fields.VendorField2, &fields.VendorField3, &fields.VendorField4},
+        IsComplete);
 }
 
 bool RunChecks(const ObjectFields& fields, bool& IsComplete, TabCheck tabCheck)

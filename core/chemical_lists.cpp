@@ -8,7 +8,10 @@ namespace {
 
 using Labels = std::array<std::string_view, ListSize>;
 
-constexpr std::size_t DigitsOf(std::size_t n) { return n < 10 ? 1 : n < 100 ? 2 : 3; }
+constexpr std::size_t DigitsOf(std::size_t n)
+{
+    return n < 10 ? 1 : n < 100 ? 2 : 3;
+}
 
 // "0" to "255" in one constant, four characters a slot, for the labels that
 // are a plain number.

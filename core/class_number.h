@@ -20,9 +20,8 @@ inline constexpr std::string_view InvalidClass = "Invalid";
 // Fails when a text does not convert or family or species lies outside
 // -128..127. Genus takes every 16-bit value and so reaches into the family's
 // range: genus 256 gives the same number as family 1.
-[[nodiscard]] std::optional<std::int64_t> ComposeClass(std::string_view family,
-                                                       std::string_view genus,
-                                                       std::string_view species);
+[[nodiscard]] std::optional<std::int64_t>
+ComposeClass(std::string_view family, std::string_view genus, std::string_view species);
 
 // Plain decimal: a minus sign for negative numbers, no leading zeros.
 [[nodiscard]] std::string ClassText(std::int64_t classNumber);

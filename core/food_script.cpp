@@ -12,8 +12,8 @@ std::string GenerateFood(const ObjectFields& fields)
         ScriptHeader(script, "* Auto Food", fields);
         script.Line("inst");
         // The number of images comes before the start position.
-        script.Line("new: simp ", fields.FoodField1, " ", fields.FoodField3, " ",
-                    fields.FoodField2, " 3500 0");
+        script.Line("new: simp ", fields.FoodField1, " ", fields.FoodField3, " ", fields.FoodField2,
+                    " 3500 0");
         script.Line("setv clas ", fields.ClassField);
         script.Line("setv attr 67");
         script.Line("bhvr 0 1");

@@ -91,10 +91,10 @@ void ChemicalLine(auto& script, const ObjectFields& fields)
 {
     const auto& chemical = fields.Infusion;
     const auto& amount = fields.Amount;
-    script.Line("stim writ norn 10 255 0 0 ",                                 //
-                Decimal(chemical[0]), " ", Decimal(amount[0]), " ",           //
-                Decimal(chemical[1]), " ", Decimal(amount[1]), " ",           //
-                Decimal(chemical[2]), " ", Decimal(amount[2]), " ",           //
+    script.Line("stim writ norn 10 255 0 0 ",                       //
+                Decimal(chemical[0]), " ", Decimal(amount[0]), " ", //
+                Decimal(chemical[1]), " ", Decimal(amount[1]), " ", //
+                Decimal(chemical[2]), " ", Decimal(amount[2]), " ", //
                 Decimal(chemical[3]), " ", Decimal(amount[3]));
 }
 

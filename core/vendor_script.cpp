@@ -103,7 +103,8 @@ GenerationOutcome RunVendor(ObjectFields& fields, bool& IsComplete)
     if (!RunChecks(fields, IsComplete, TestVendor)) {
         return {};
     }
-    const auto created = ComposeClass(fields.VendorField2, fields.VendorField3, fields.VendorField4);
+    const auto created =
+        ComposeClass(fields.VendorField2, fields.VendorField3, fields.VendorField4);
     if (!created) {
         return {.Beep = true};
     }

@@ -57,7 +57,8 @@ void TestChemicalLists::chemicalName()
 void TestChemicalLists::unnamedPositionsShowTheirNumber()
 {
     for (int position = 0; position < ListSize; ++position) {
-        const bool unnamed = (position >= 73 && position <= 98) || (position >= 106 && position <= 230);
+        const bool unnamed =
+            (position >= 73 && position <= 98) || (position >= 106 && position <= 230);
         const std::string_view label = ChemicalNames.at(static_cast<std::size_t>(position));
         QVERIFY2(!label.empty(), qPrintable(QString::number(position)));
         QCOMPARE(label == std::to_string(position), unnamed);

@@ -41,8 +41,14 @@ private slots:
     void closingEndsTheEventLoop();
 
 private:
-    QLineEdit* Text(const char* name) const { return Find<QLineEdit>(*window, QString::fromLatin1(name)); }
-    QPlainTextEdit* ScriptField() const { return Find<QPlainTextEdit>(*window, QStringLiteral("ScriptField")); }
+    QLineEdit* Text(const char* name) const
+    {
+        return Find<QLineEdit>(*window, QString::fromLatin1(name));
+    }
+    QPlainTextEdit* ScriptField() const
+    {
+        return Find<QPlainTextEdit>(*window, QStringLiteral("ScriptField"));
+    }
     QTabBar* TabHeaders() const { return Find<QTabBar>(*window, QStringLiteral("SSTab1Headers")); }
     void Retype(const QString& name, const QString& text);
 
@@ -53,7 +59,8 @@ private:
 void TestMainWindow::init()
 {
     beepsHeard = 0;
-    Alerts::Replace([this] { ++beepsHeard; }, [](QWidget*, const QString& text) { QFAIL(qPrintable(text)); });
+    Alerts::Replace([this] { ++beepsHeard; },
+                    [](QWidget*, const QString& text) { QFAIL(qPrintable(text)); });
     window = std::make_unique<Main>();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -146,15 +153,17 @@ void TestMainWindow::liveClass_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("classAfterEachKey");
 
-    QTest::newRow("family 127") << "FamilyField" << "127"
-                                << QStringList{"16777216", "201326592", "2130706432"};
-    QTest::newRow("family through 128") << "FamilyField" << "128"
-                                        << QStringList{"16777216", "201326592", "Invalid"};
-    QTest::newRow("a lone minus, then a number") << "SpeciesField" << "-5"
-                                                 << QStringList{"Invalid", "-1280"};
-    QTest::newRow("genus 256 reaches the family") << "GenusField" << "256"
-                                                  << QStringList{"131072", "1638400", "16777216"};
-    QTest::newRow("letters") << "GenusField" << "x1" << QStringList{"Invalid", "Invalid"};
+    QTest::newRow("family 127") << "FamilyField"
+                                << "127" << QStringList{"16777216", "201326592", "2130706432"};
+    QTest::newRow("family through 128") << "FamilyField"
+                                        << "128" << QStringList{"16777216", "201326592", "Invalid"};
+    QTest::newRow("a lone minus, then a number") << "SpeciesField"
+                                                 << "-5" << QStringList{"Invalid", "-1280"};
+    QTest::newRow("genus 256 reaches the family")
+        << "GenusField"
+        << "256" << QStringList{"131072", "1638400", "16777216"};
+    QTest::newRow("letters") << "GenusField"
+                             << "x1" << QStringList{"Invalid", "Invalid"};
 }
 
 // The class follows every key; an emptied field reads "Invalid" at once.
@@ -249,7 +258,8 @@ void TestMainWindow::infusionFirstPressRefillsClass()
     QCOMPARE(Text("ClassField")->text(), QStringLiteral("0"));
     QVERIFY(ScriptField()->toPlainText().isEmpty());
     QTest::mouseClick(generate, Qt::LeftButton);
-    QVERIFY(ScriptField()->toPlainText().startsWith(QStringLiteral("* COS done by Tolvane\n* Auto Infusion\n")));
+    QVERIFY(ScriptField()->toPlainText().startsWith(
+        QStringLiteral("* COS done by Tolvane\n* Auto Infusion\n")));
 }
 
 void TestMainWindow::snapshotCarriesLinesAsCrLf()
@@ -287,22 +297,22 @@ void TestMainWindow::focusOrder_data()
     QTest::addColumn<int>("tab");
     QTest::addColumn<QStringList>("order");
 
-    const QStringList common = {"ScriptField", "NameField",    "QuantityField", "UsedField",
-                                "FamilyField", "GenusField",   "SpeciesField",  "ClassField"};
+    const QStringList common = {"ScriptField", "NameField",  "QuantityField", "UsedField",
+                                "FamilyField", "GenusField", "SpeciesField",  "ClassField"};
     QTest::newRow("vendors") << 0
                              << QStringList{"SSTab1Headers"} + common +
-                                    QStringList{"VendorField1", "Command2", "VendorField2",
+                                    QStringList{"VendorField1", "Command2",     "VendorField2",
                                                 "VendorField3", "VendorField4", "Option1",
                                                 "SSTab1Headers"};
     QTest::newRow("infusions") << 1
                                << QStringList{"SSTab1Headers"} + common +
-                                      QStringList{"Infusion(0)", "Infusion(1)", "Infusion(2)",
-                                                  "Infusion(3)", "Command3", "Amount(0)",
-                                                  "Amount(1)", "Amount(2)", "Amount(3)",
+                                      QStringList{"Infusion(0)",  "Infusion(1)", "Infusion(2)",
+                                                  "Infusion(3)",  "Command3",    "Amount(0)",
+                                                  "Amount(1)",    "Amount(2)",   "Amount(3)",
                                                   "SSTab1Headers"};
     QTest::newRow("foods") << 2
-                           << QStringList{"SSTab1Headers", "FoodField1", "FoodField2", "FoodField3",
-                                          "FoodField4", "Command1"} +
+                           << QStringList{"SSTab1Headers", "FoodField1", "FoodField2",
+                                          "FoodField3",    "FoodField4", "Command1"} +
                                   common + QStringList{"SSTab1Headers"};
     QTest::newRow("dolls") << 3
                            << QStringList{"SSTab1Headers"} + common +
@@ -331,10 +341,10 @@ void TestMainWindow::focusOrder()
 // New's steps in their order, with the class recomputed between them.
 void TestMainWindow::newSetsEveryFieldInOrder()
 {
-    for (const char* name : {"NameField", "FamilyField", "GenusField", "SpeciesField",
-                             "VendorField1", "VendorField2", "VendorField3", "VendorField4",
-                             "FoodField1", "FoodField2", "FoodField3", "QuantityField",
-                             "UsedField", "DollsField1", "DollsField2", "DollsField3"}) {
+    for (const char* name :
+         {"NameField", "FamilyField", "GenusField", "SpeciesField", "VendorField1", "VendorField2",
+          "VendorField3", "VendorField4", "FoodField1", "FoodField2", "FoodField3", "QuantityField",
+          "UsedField", "DollsField1", "DollsField2", "DollsField3"}) {
         Retype(QString::fromLatin1(name), QStringLiteral("9"));
     }
     Retype(QStringLiteral("ClassField"), QStringLiteral("by hand"));
@@ -361,8 +371,9 @@ void TestMainWindow::newSetsEveryFieldInOrder()
     connect(Find<QRadioButton>(*window, QStringLiteral("Option1")), &QRadioButton::toggled, this,
             [&steps](bool on) { steps << QStringLiteral("Option1=%1").arg(on); });
     for (QComboBox* list : window->findChildren<QComboBox*>()) {
-        connect(list, &QComboBox::currentIndexChanged, this,
-                [&steps, list](int index) { steps << list->objectName() + '=' + QString::number(index); });
+        connect(list, &QComboBox::currentIndexChanged, this, [&steps, list](int index) {
+            steps << list->objectName() + '=' + QString::number(index);
+        });
     }
 
     Trigger(*window, "NewMNU");
@@ -370,16 +381,14 @@ void TestMainWindow::newSetsEveryFieldInOrder()
     // A class recomputed inside a field's assignment is recorded before the
     // field's own change; the species' recomputation finds "0" already there.
     const QStringList expected = {
-        "ScriptField=",       "NameField=New object", "ClassField=592128",
-        "FamilyField=0",      "ClassField=2304",      "GenusField=0",
-        "ClassField=0",       "SpeciesField=0",       "VendorField1=milk",
-        "VendorField2=0",     "VendorField3=0",       "VendorField4=0",
-        "Option1=1",          "FoodField1=food",      "FoodField2=3",
-        "FoodField3=3",       "FoodField4=",          "QuantityField=255",
-        "UsedField=0",        "Infusion(0)=0",        "Infusion(1)=0",
-        "Infusion(2)=0",      "Infusion(3)=0",        "Amount(0)=0",
-        "Amount(1)=0",        "Amount(2)=0",          "Amount(3)=0",
-        "DollsField1=pets",   "DollsField2=24",       "DollsField3=1",
+        "ScriptField=",      "NameField=New object", "ClassField=592128", "FamilyField=0",
+        "ClassField=2304",   "GenusField=0",         "ClassField=0",      "SpeciesField=0",
+        "VendorField1=milk", "VendorField2=0",       "VendorField3=0",    "VendorField4=0",
+        "Option1=1",         "FoodField1=food",      "FoodField2=3",      "FoodField3=3",
+        "FoodField4=",       "QuantityField=255",    "UsedField=0",       "Infusion(0)=0",
+        "Infusion(1)=0",     "Infusion(2)=0",        "Infusion(3)=0",     "Amount(0)=0",
+        "Amount(1)=0",       "Amount(2)=0",          "Amount(3)=0",       "DollsField1=pets",
+        "DollsField2=24",    "DollsField3=1",
     };
     QCOMPARE(steps, expected);
     QCOMPARE(Text("ClassField")->text(), QStringLiteral("0"));

@@ -69,7 +69,8 @@ QLabel* MakePicture(QWidget* parent, const char* name, int left, int top)
 {
     auto* picture = new QLabel(parent);
     picture->setObjectName(QString::fromLatin1(name));
-    const QPixmap pixmap(QStringLiteral(":/pictures/%1.png").arg(QString::fromLatin1(name).toLower()));
+    const QPixmap pixmap(
+        QStringLiteral(":/pictures/%1.png").arg(QString::fromLatin1(name).toLower()));
     picture->setPixmap(pixmap);
     picture->setGeometry(QRect(Twips{left, top, 0, 0}.pixels().topLeft(), pixmap.size()));
     return picture;

@@ -105,6 +105,7 @@ Main::Main(QWidget* parent)
 
 Main::~Main() = default;
 
+// clang-format off
 void Main::CreateTabs()
 {
     SSTab1 = new TabContainer(centralWidget());
@@ -193,17 +194,18 @@ void Main::CreateMenus()
     HMNU->setObjectName(QStringLiteral("HMNU"));
     HMNU->addAction(tr("About Tolvane"), this, &Main::AboutMNU_Click)->setObjectName(QStringLiteral("AboutMNU"));
 }
+// clang-format on
 
 // One chain over every tab: the controls of hidden tabs are skipped by Qt.
 void Main::SetFocusOrder()
 {
     const QList<QWidget*> chain = {
-        SSTab1->tabBar(), FoodField1,  FoodField2,   FoodField3,   FoodField4,   Command1,
-        ScriptField,      NameField,   QuantityField, UsedField,   FamilyField,  GenusField,
-        SpeciesField,     ClassField,  Infusion[0],  Infusion[1],  Infusion[2],  Infusion[3],
-        VendorField1,     Command2,    VendorField2, VendorField3, VendorField4, Option1,
-        Option2,          Command3,    Amount[0],    Amount[1],    Amount[2],    Amount[3],
-        DollsField1,      Command4,    DollsField2,  DollsField3,
+        SSTab1->tabBar(), FoodField1, FoodField2,    FoodField3,   FoodField4,   Command1,
+        ScriptField,      NameField,  QuantityField, UsedField,    FamilyField,  GenusField,
+        SpeciesField,     ClassField, Infusion[0],   Infusion[1],  Infusion[2],  Infusion[3],
+        VendorField1,     Command2,   VendorField2,  VendorField3, VendorField4, Option1,
+        Option2,          Command3,   Amount[0],     Amount[1],    Amount[2],    Amount[3],
+        DollsField1,      Command4,   DollsField2,   DollsField3,
     };
     for (qsizetype i = 1; i < chain.size(); ++i) {
         setTabOrder(chain[i - 1], chain[i]);
@@ -254,7 +256,8 @@ tolvane::ObjectFields Main::Snapshot() const
     fields.FoodField1 = ToStd(FoodField1->text());
     fields.FoodField2 = ToStd(FoodField2->text());
     fields.FoodField3 = ToStd(FoodField3->text());
-    fields.FoodField4 = ToStd(PlainText(FoodField4).replace(QLatin1Char('\n'), QLatin1String("\r\n")));
+    fields.FoodField4 =
+        ToStd(PlainText(FoodField4).replace(QLatin1Char('\n'), QLatin1String("\r\n")));
     fields.DollsField1 = ToStd(DollsField1->text());
     fields.DollsField2 = ToStd(DollsField2->text());
     fields.DollsField3 = ToStd(DollsField3->text());
@@ -280,9 +283,18 @@ void Main::UpdateClassLive()
     ClassField->setText(ToQt(fields.ClassField));
 }
 
-void Main::FamilyField_Change() { UpdateClassLive(); }
-void Main::GenusField_Change() { UpdateClassLive(); }
-void Main::SpeciesField_Change() { UpdateClassLive(); }
+void Main::FamilyField_Change()
+{
+    UpdateClassLive();
+}
+void Main::GenusField_Change()
+{
+    UpdateClassLive();
+}
+void Main::SpeciesField_Change()
+{
+    UpdateClassLive();
+}
 
 void Main::Generate(Run run)
 {
@@ -299,15 +311,28 @@ void Main::Generate(Run run)
     }
 }
 
-void Main::Command1_Click() { Generate(tolvane::RunFood); }
-void Main::Command2_Click() { Generate(tolvane::RunVendor); }
-void Main::Command3_Click() { Generate(tolvane::RunInfusion); }
-void Main::Command4_Click() { Generate(tolvane::RunDoll); }
+void Main::Command1_Click()
+{
+    Generate(tolvane::RunFood);
+}
+void Main::Command2_Click()
+{
+    Generate(tolvane::RunVendor);
+}
+void Main::Command3_Click()
+{
+    Generate(tolvane::RunInfusion);
+}
+void Main::Command4_Click()
+{
+    Generate(tolvane::RunDoll);
+}
 
 void Main::NewMNU_Click()
 {
     for (const auto& [control, value] : tolvane::NewValues) {
-        auto* widget = findChild<QWidget*>(QString::fromLatin1(control.data(), static_cast<qsizetype>(control.size())));
+        auto* widget = findChild<QWidget*>(
+            QString::fromLatin1(control.data(), static_cast<qsizetype>(control.size())));
         Q_ASSERT(widget);
         SetControl(widget, value);
     }
@@ -316,9 +341,11 @@ void Main::NewMNU_Click()
 void Main::SaveMNU_Click()
 {
     const QString fileName = tolvane::SaveFileName(NameField->text());
-    const auto failure = tolvane::WriteFileSafely(fileName, tolvane::SavedBytes(PlainText(ScriptField)));
+    const auto failure =
+        tolvane::WriteFileSafely(fileName, tolvane::SavedBytes(PlainText(ScriptField)));
     if (failure) {
-        Alerts::Warn(this, tr("The script could not be saved to \"%1\".\n\n%2").arg(fileName, *failure));
+        Alerts::Warn(this,
+                     tr("The script could not be saved to \"%1\".\n\n%2").arg(fileName, *failure));
     }
 }
 

@@ -11,9 +11,14 @@ About::About()
     setObjectName(QStringLiteral("About"));
     setFixedSize(Twips{0, 0, 4665, 3510}.pixels().size());
 
+    // Where the design's faces are missing: a serif for the title, and the
+    // window's narrow face for the heading, so that it fits its label.
     QFont titleFont(QStringLiteral("Perpetua"));
+    titleFont.setStyleHint(QFont::Serif);
     titleFont.setPointSizeF(14.25);
-    QFont headingFont(QStringLiteral("MS Sans Serif"));
+    QFont headingFont;
+    headingFont.setFamilies(
+        {QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans Condensed")});
     headingFont.setPointSizeF(8.25);
     headingFont.setBold(true);
 
@@ -21,7 +26,7 @@ About::About()
     MakeLabel(this, "Label2", tr("by the Tolvane authors"), {1320, 600, 2415, 255});
     MakeLabel(this, "Label6", tr("Images from :"), {240, 1080, 1215, 255})->setFont(headingFont);
     MakeLabel(this, "Label7", tr("Tolvane"), {600, 1440, 735, 255});
-    MakeLabel(this, "Label8", tr("its artists"), {600, 1800, 1095, 255});
+    MakeLabel(this, "Label8", tr("its own artists"), {600, 1800, 1095, 255});
     MakeLabel(this, "Label9", tr("drawn anew for"), {600, 2160, 1455, 255});
     MakeLabel(this, "Label10", tr("this program alone"), {600, 2520, 1815, 255});
     MakeLabel(this, "Label3", tr("Idea: the Tolvane authors"), {1560, 3120, 2895, 255});

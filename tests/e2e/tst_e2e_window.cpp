@@ -1,0 +1,193 @@
+// The real program's windows as the window system and its manager see them,
+// and how the program comes and goes: the About panel, Quit, closing.
+#include "designed_places.h"
+#include "expected_files.h"
+#include "tolvane_app.h"
+#include "window_facts.h"
+#include "x_session.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+enum class Ending { QuitMenu, WindowManagerClose };
+
+} // namespace
+
+class TestE2eWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void mainWindowIsAFixedToolWindow();
+    void scriptFieldEndsAtItsDesignedBottom_data();
+    void scriptFieldEndsAtItsDesignedBottom();
+    void aboutPanelTakesTheMainWindowsPlace();
+    void pressOnAboutBringsBackEveryValue();
+    void endsAtOnceWithStatusZero_data();
+    void endsAtOnceWithStatusZero();
+
+private:
+    bool OpenAbout(const TolvaneApp& app) const;
+
+    std::unique_ptr<XSession> x;
+};
+
+void TestE2eWindow::initTestCase()
+{
+    x = std::make_unique<XSession>();
+    QVERIFY2(x->Error().isEmpty(), qPrintable(x->Error()));
+}
+
+void TestE2eWindow::cleanupTestCase()
+{
+    x.reset();
+}
+
+bool TestE2eWindow::OpenAbout(const TolvaneApp& app) const
+{
+    return app.ChooseFromMenu(place::HelpMenu, place::AboutItem) &&
+           WaitUntil("the main window to go", [&] {
+               const auto main = State(*x, app.Window());
+               return main && !main->viewable;
+           });
+}
+
+void TestE2eWindow::mainWindowIsAFixedToolWindow()
+{
+    const TolvaneApp app(*x);
+    QVERIFY(app.Started());
+    QCOMPARE(Title(*x, app.Window()), QStringLiteral("Tolvane V 1.0"));
+
+    // The top-level holds the menu bar and, below it, the 305 x 450 client
+    // area whose top-left stands at its designed place.
+    const auto state = State(*x, app.Window());
+    QVERIFY(state);
+    const QRect client(place::ClientOnScreen, QSize(305, 450));
+    QCOMPARE(state->geometry.left(), client.left());
+    QCOMPARE(state->geometry.right(), client.right());
+    QCOMPARE(state->geometry.bottom(), client.bottom());
+    const int menuBar = client.top() - state->geometry.top();
+    QVERIFY2(menuBar >= 12 && menuBar <= 30, qPrintable(QString::number(menuBar)));
+
+    const auto limits = Limits(*x, app.Window());
+    QVERIFY2(limits, "no size limits: the window can be resized");
+    QCOMPARE(limits->minimum, state->geometry.size());
+    QCOMPARE(limits->maximum, state->geometry.size());
+
+    // A tool window, kept off the task bar.
+    const QStringList types = Atoms(*x, app.Window(), QStringLiteral("_NET_WM_WINDOW_TYPE"));
+    const QStringList states = Atoms(*x, app.Window(), QStringLiteral("_NET_WM_STATE"));
+    QVERIFY2(types.value(0) == QLatin1String("_NET_WM_WINDOW_TYPE_UTILITY") ||
+                 states.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")),
+             qPrintable(types.join(QLatin1Char(' ')) + QLatin1String(" / ") +
+                        states.join(QLatin1Char(' '))));
+
+    // What the program asks the window manager for; openbox may draw more.
+    const auto motif = Motif(*x, app.Window());
+    QVERIFY2(motif, "no Motif hints: the window manager may offer anything");
+    QVERIFY(!motif->Offers(MotifHints::Minimize));
+    QVERIFY(!motif->Offers(MotifHints::Maximize));
+}
+
+void TestE2eWindow::scriptFieldEndsAtItsDesignedBottom_data()
+{
+    // The box's designed bottom is 5400 + 1215 twips = pixel row 441 of the
+    // client area. A click inside the box puts what is typed next into the
+    // script; a click below it leaves the keys to the name field clicked before.
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("last row of the box")
+        << 440 << QStringLiteral("New Object.cos") << QByteArray("\"z\"\r\n");
+    QTest::newRow("first row below it")
+        << 441 << QStringLiteral("New Objectz.cos") << QByteArray("\"\"\r\n");
+}
+
+void TestE2eWindow::scriptFieldEndsAtItsDesignedBottom()
+{
+    QFETCH(const int, row);
+    QFETCH(const QString, fileName);
+    QFETCH(const QByteArray, saved);
+    const TolvaneApp app(*x);
+    QVERIFY(app.Started());
+    app.Click(place::NameField);
+    app.Keys({QStringLiteral("End")});
+    app.Click({place::ScriptField.x(), row});
+    app.Type(QStringLiteral("z"));
+    QCOMPARE(app.SaveAndRead(fileName), saved);
+}
+
+void TestE2eWindow::aboutPanelTakesTheMainWindowsPlace()
+{
+    const TolvaneApp app(*x);
+    QVERIFY(app.Started());
+    QVERIFY(OpenAbout(app));
+
+    const QStringList shown = app.VisibleWindows();
+    QCOMPARE(shown.size(), 1);
+    const auto panel = State(*x, shown.first());
+    QVERIFY(panel);
+    QCOMPARE(panel->geometry, place::AboutOnScreen);
+    const auto motif = Motif(*x, shown.first());
+    QVERIFY2(motif && (motif->flags & MotifHints::DecorationsGiven),
+             "the panel does not ask to go without decorations");
+    QCOMPARE(motif->decorations, 0U);
+}
+
+void TestE2eWindow::pressOnAboutBringsBackEveryValue()
+{
+    const TolvaneApp app(*x);
+    QVERIFY(app.Started());
+    app.Retype(place::NameField, QStringLiteral("Kept"));
+    app.ClickTab(place::FoodsTab);
+    app.Click(place::FoodField4);
+    app.Type(QStringLiteral("kill ownr"));
+    QVERIFY(OpenAbout(app));
+
+    // Any button will do; the right one is the least likely to do anything else.
+    app.ClickOnScreen(place::AboutOnScreen.center(), 3);
+    QVERIFY(WaitUntil("the main window to come back", [&] {
+        const auto main = State(*x, app.Window());
+        return main && main->viewable;
+    }));
+    QCOMPARE(app.VisibleWindows(), QStringList{app.Window()});
+
+    // Generate on the Foods tab still chosen, with the name and lines typed before.
+    app.Click(place::Command1);
+    QCOMPARE(app.SaveAndRead(QStringLiteral("Kept.cos")),
+             SavedFile(FoodScript(QStringLiteral("Kept"), QStringLiteral("0 0 0"),
+                                  QStringLiteral("0"), {QStringLiteral("kill ownr")})));
+}
+
+void TestE2eWindow::endsAtOnceWithStatusZero_data()
+{
+    QTest::addColumn<Ending>("ending");
+    QTest::newRow("File > Quit") << Ending::QuitMenu;
+    QTest::newRow("Alt+F4 to the window manager") << Ending::WindowManagerClose;
+}
+
+void TestE2eWindow::endsAtOnceWithStatusZero()
+{
+    QFETCH(const Ending, ending);
+    TolvaneApp app(*x);
+    QVERIFY(app.Started());
+    // The window manager sends its keys to the window that has the focus.
+    app.Click(place::NameField);
+    if (ending == Ending::QuitMenu) {
+        QVERIFY(app.ChooseFromMenu(place::FileMenu, place::QuitItem));
+    } else {
+        app.Keys({QStringLiteral("alt+F4")});
+    }
+    // A question would keep the program running.
+    const auto exitCode = app.WaitForExit();
+    QVERIFY2(exitCode, "still running, or killed");
+    QCOMPARE(*exitCode, 0);
+}
+
+QTEST_GUILESS_MAIN(TestE2eWindow)
+#include "tst_e2e_window.moc"

@@ -1,0 +1,39 @@
+# Installs Tolvane like a desktop program (GNU layout) and packs it as a .deb:
+#   cmake --install build/release --prefix ~/.local
+#   cd build/release && cpack
+include(GNUInstallDirs)
+
+# Directories the install creates must be readable by every user whatever the
+# umask of whoever builds the package.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+install(TARGETS tolvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Tolvane ships no libraries of its own: an $ORIGIN search path would only let
+# whatever lies next to the binary stand in for Qt.
+set_property(TARGET tolvane PROPERTY INSTALL_RPATH "")
+add_subdirectory(data)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tolvane)
+set(CPACK_PACKAGE_VENDOR "The Tolvane developers")
+set(CPACK_PACKAGE_CONTACT "The Tolvane developers <maintainers@tolvane.io>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "write object scripts for the game from one form")
+set(CPACK_PACKAGE_DESCRIPTION "\
+Tolvane writes object scripts for the game. Fill in the object's name, its
+header values and its family, genus and species, describe a vendor, an
+infusion, a food or a doll on its tab and press Generate; the script can be
+edited, then saved as a .cos file in the current directory.")
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Added to the libraries found by dpkg-shlibdeps: without a platform plugin Qt
+# cannot open the window at all, and the design font keeps the captions
+# inside their labels.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-dejavu-extra)
+
+include(CPack)

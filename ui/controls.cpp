@@ -1,5 +1,7 @@
 #include "controls.h"
 
+#include "pictures.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,9 +10,23 @@
 #include <QRadioButton>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
+
+// The pixmap shares the compiled-in pixels: nothing is decoded or copied.
+QPixmap CompiledInPixmap(const QString& name)
+{
+    const auto picture = std::find_if(Pictures.begin(), Pictures.end(), [&](const Picture& p) {
+        return QLatin1String(p.name.data(), static_cast<qsizetype>(p.name.size())) == name;
+    });
+    Q_ASSERT(picture != Pictures.end());
+    return QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(picture->pixels),
+                                     picture->width, picture->height,
+                                     picture->width * static_cast<int>(sizeof(std::uint32_t)),
+                                     QImage::Format_ARGB32_Premultiplied));
+}
 
 template <typename Control>
 Control* Place(Control* control, const QString& name, Twips place)
@@ -42,6 +58,9 @@ QPlainTextEdit* MakeMultiLineBox(QWidget* parent, const char* name, Twips place)
 {
     auto* box = Place(new QPlainTextEdit(parent), QString::fromLatin1(name), place);
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Looking for a word boundary makes the layout of a long unbroken line
+    // quadratic: a pasted 1 MB name froze the window for minutes.
+    box->setWordWrapMode(QTextOption::WrapAnywhere);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setTabChangesFocus(true);
@@ -69,8 +88,7 @@ QLabel* MakePicture(QWidget* parent, const char* name, int left, int top)
 {
     auto* picture = new QLabel(parent);
     picture->setObjectName(QString::fromLatin1(name));
-    const QPixmap pixmap(
-        QStringLiteral(":/pictures/%1.png").arg(QString::fromLatin1(name).toLower()));
+    const QPixmap pixmap = CompiledInPixmap(QString::fromLatin1(name).toLower());
     picture->setPixmap(pixmap);
     picture->setGeometry(QRect(Twips{left, top, 0, 0}.pixels().topLeft(), pixmap.size()));
     return picture;

@@ -1,3 +1,4 @@
+#include "deferred_icon_style.h"
 #include "design_font.h"
 #include "main_window.h"
 
@@ -12,6 +13,7 @@ int main(int argc, char* argv[])
     std::signal(SIGXFSZ, SIG_IGN);
 
     QApplication app(argc, argv);
+    QApplication::setStyle(new DeferredIconStyle);
     QApplication::setFont(DesignFont());
     // The main window ends the program itself; the About panel never does.
     QApplication::setQuitOnLastWindowClosed(false);

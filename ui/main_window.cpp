@@ -11,19 +11,21 @@
 #include "core/food_script.h"
 #include "core/infusion_script.h"
 #include "core/vendor_script.h"
+#include "label_list_model.h"
 #include "tab_container.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QVBoxLayout>
 
 #include <variant>
 
@@ -40,16 +42,6 @@ std::string ToStd(const QString& text)
 QString ToQt(const std::string& text)
 {
     return QString::fromStdString(text);
-}
-
-QStringList ToStringList(const std::array<std::string_view, tolvane::ListSize>& labels)
-{
-    QStringList list;
-    list.reserve(tolvane::ListSize);
-    for (const std::string_view label : labels) {
-        list.append(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
-    }
-    return list;
 }
 
 QString ListName(const char* list, std::size_t index)
@@ -74,23 +66,44 @@ void SetControl(QWidget* control, const decltype(tolvane::NewValue::value)& valu
     }
 }
 
+// Assistive tools announce the window as a window, as they would a main
+// window, rather than as an untitled pane.
+QAccessibleInterface* AccessibleAsWindow(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("Main") && object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 Main::Main(QWidget* parent)
-    : QMainWindow(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                              Qt::WindowCloseButtonHint)
+    : QWidget(parent,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
+    static const bool announcedAsWindow = [] {
+        QAccessible::installFactory(AccessibleAsWindow);
+        return true;
+    }();
+    Q_UNUSED(announcedAsWindow);
+
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(QStringLiteral("Tolvane V 1.0"));
-    auto* client = new QWidget(this);
-    client->setFixedSize(ClientSize);
-    setCentralWidget(client);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    menuBar_ = new QMenuBar(this);
+    layout->setMenuBar(menuBar_);
+    client_ = new QWidget(this);
+    client_->setFixedSize(ClientSize);
+    layout->addWidget(client_);
 
     CreateTabs();
     CreateCommonFields();
     CreateMenus();
     SetFocusOrder();
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(FamilyField, &QLineEdit::textChanged, this, &Main::FamilyField_Change);
     connect(GenusField, &QLineEdit::textChanged, this, &Main::GenusField_Change);
@@ -108,7 +121,7 @@ Main::~Main() = default;
 // clang-format off
 void Main::CreateTabs()
 {
-    SSTab1 = new TabContainer(centralWidget());
+    SSTab1 = new TabContainer(client_);
     SSTab1->setObjectName(QStringLiteral("SSTab1"));
     SSTab1->setGeometry(Twips{120, 120, 4335, 3015}.pixels());
 
@@ -162,27 +175,26 @@ void Main::CreateTabs()
 
 void Main::CreateCommonFields()
 {
-    QWidget* client = centralWidget();
-    MakeLabel(client, "Label8", tr("Family :"), {120, 3240, 615, 255});
-    FamilyField = MakeTextBox(client, "FamilyField", QStringLiteral("0"), {960, 3240, 855, 285});
-    MakeLabel(client, "Label9", tr("Genus :"), {120, 3600, 615, 255});
-    GenusField = MakeTextBox(client, "GenusField", QStringLiteral("0"), {960, 3600, 855, 285});
-    MakeLabel(client, "Label11", tr("Class :"), {2160, 3600, 735, 255});
-    ClassField = MakeTextBox(client, "ClassField", QStringLiteral("0"), {2880, 3600, 1455, 285});
-    MakeLabel(client, "Label10", tr("Species :"), {120, 3960, 735, 255});
-    SpeciesField = MakeTextBox(client, "SpeciesField", QStringLiteral("0"), {960, 3960, 855, 285});
-    MakeLabel(client, "Label5", tr("Name :"), {120, 4320, 615, 255});
-    NameField = MakeTextBox(client, "NameField", QStringLiteral("New Object"), {1080, 4320, 3375, 285});
-    MakeLabel(client, "Label6", tr("Quantity :"), {120, 4680, 735, 255});
-    QuantityField = MakeTextBox(client, "QuantityField", QStringLiteral("255"), {1080, 4680, 3375, 285});
-    MakeLabel(client, "Label7", tr("Used :"), {120, 5040, 735, 255});
-    UsedField = MakeTextBox(client, "UsedField", QStringLiteral("0"), {1080, 5040, 3375, 285});
-    ScriptField = MakeMultiLineBox(client, "ScriptField", {120, 5400, 4335, 1215});
+    MakeLabel(client_, "Label8", tr("Family :"), {120, 3240, 615, 255});
+    FamilyField = MakeTextBox(client_, "FamilyField", QStringLiteral("0"), {960, 3240, 855, 285});
+    MakeLabel(client_, "Label9", tr("Genus :"), {120, 3600, 615, 255});
+    GenusField = MakeTextBox(client_, "GenusField", QStringLiteral("0"), {960, 3600, 855, 285});
+    MakeLabel(client_, "Label11", tr("Class :"), {2160, 3600, 735, 255});
+    ClassField = MakeTextBox(client_, "ClassField", QStringLiteral("0"), {2880, 3600, 1455, 285});
+    MakeLabel(client_, "Label10", tr("Species :"), {120, 3960, 735, 255});
+    SpeciesField = MakeTextBox(client_, "SpeciesField", QStringLiteral("0"), {960, 3960, 855, 285});
+    MakeLabel(client_, "Label5", tr("Name :"), {120, 4320, 615, 255});
+    NameField = MakeTextBox(client_, "NameField", QStringLiteral("New Object"), {1080, 4320, 3375, 285});
+    MakeLabel(client_, "Label6", tr("Quantity :"), {120, 4680, 735, 255});
+    QuantityField = MakeTextBox(client_, "QuantityField", QStringLiteral("255"), {1080, 4680, 3375, 285});
+    MakeLabel(client_, "Label7", tr("Used :"), {120, 5040, 735, 255});
+    UsedField = MakeTextBox(client_, "UsedField", QStringLiteral("0"), {1080, 5040, 3375, 285});
+    ScriptField = MakeMultiLineBox(client_, "ScriptField", {120, 5400, 4335, 1215});
 }
 
 void Main::CreateMenus()
 {
-    QMenu* FileMNU = menuBar()->addMenu(tr("&File"));
+    QMenu* FileMNU = menuBar_->addMenu(tr("&File"));
     FileMNU->setObjectName(QStringLiteral("FileMNU"));
     FileMNU->addAction(tr("New COS"), this, &Main::NewMNU_Click)->setObjectName(QStringLiteral("NewMNU"));
     FileMNU->addSeparator()->setObjectName(QStringLiteral("S"));
@@ -190,7 +202,7 @@ void Main::CreateMenus()
     FileMNU->addSeparator()->setObjectName(QStringLiteral("S2"));
     FileMNU->addAction(tr("Quit"), this, &Main::QuitMNU_Click)->setObjectName(QStringLiteral("QuitMNU"));
 
-    QMenu* HMNU = menuBar()->addMenu(tr("&?"));
+    QMenu* HMNU = menuBar_->addMenu(tr("&?"));
     HMNU->setObjectName(QStringLiteral("HMNU"));
     HMNU->addAction(tr("About Tolvane"), this, &Main::AboutMNU_Click)->setObjectName(QStringLiteral("AboutMNU"));
 }
@@ -215,7 +227,7 @@ void Main::SetFocusOrder()
 void Main::PlaceOnScreen()
 {
     adjustSize();
-    setGeometry(QRect(ClientOnScreen - QPoint(0, menuBar()->sizeHint().height()), size()));
+    setGeometry(QRect(ClientOnScreen - QPoint(0, menuBar_->sizeHint().height()), size()));
 }
 
 void Main::Form_Load()
@@ -227,18 +239,18 @@ void Main::Form_Load()
 
 void Main::SetInfusion()
 {
-    const QStringList names = ToStringList(tolvane::ChemicalNames);
+    auto* names = new LabelListModel(tolvane::ChemicalNames, this);
     for (QComboBox* list : Infusion) {
-        list->addItems(names);
+        list->setModel(names);
         list->setCurrentIndex(0);
     }
 }
 
 void Main::SetAmount()
 {
-    const QStringList amounts = ToStringList(tolvane::AmountLabels);
+    auto* amounts = new LabelListModel(tolvane::AmountLabels, this);
     for (QComboBox* list : Amount) {
-        list->addItems(amounts);
+        list->setModel(amounts);
         list->setCurrentIndex(0);
     }
 }

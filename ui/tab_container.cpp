@@ -10,6 +10,8 @@ namespace {
 
 constexpr int TabsPerRow = 5;
 constexpr int HeaderHeight = 20;
+// Both side edges of a band together stay under the engine's 96 spans.
+constexpr int FrameBandRows = 40;
 
 // The style's padding around a header caption is meant for wider headers; a
 // fifth of the container leaves room for the caption only with less of it.
@@ -84,5 +86,12 @@ void TabContainer::paintEvent(QPaintEvent*)
     frame.tabBarSize = tabBar_->sizeHint();
     frame.tabBarRect = tabBar_->geometry();
     frame.shape = tabBar_->shape();
-    painter.drawPrimitive(QStyle::PE_FrameTabWidget, frame);
+    // Qt's raster engine hands a fill of more than 96 spans, such as a frame
+    // edge longer than 96 pixels, to helper threads, starting them the first
+    // time. Drawn in bands of fewer rows, with the same pixels, the frame
+    // stays on this thread, and no thread is started before the first paint.
+    for (int top = frame.rect.top(); top <= frame.rect.bottom(); top += FrameBandRows) {
+        painter.setClipRect(QRect(frame.rect.left(), top, frame.rect.width(), FrameBandRows));
+        painter.drawPrimitive(QStyle::PE_FrameTabWidget, frame);
+    }
 }

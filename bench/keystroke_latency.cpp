@@ -1,0 +1,126 @@
+// How long the window takes to answer: one character typed into FamilyField
+// until ClassField holds the new class, and one Generate press on the Foods
+// tab until ScriptField holds the new script. The "repainted" rows also let
+// the window draw the change, as the user would see it.
+//
+// Run: QT_QPA_PLATFORM=offscreen build/bench/bench/keystroke_latency
+// (or under scripts/with-x-server for the real display path).
+#include "ui/alerts.h"
+#include "ui/main_window.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QtTest>
+
+#include <memory>
+
+class KeystrokeLatency : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void familyKeyToClass_data();
+    void familyKeyToClass();
+    void generatePressToScript_data();
+    void generatePressToScript();
+
+private:
+    template <typename Control>
+    Control* Find(const char* name) const
+    {
+        auto* control = window->findChild<Control*>(QString::fromLatin1(name));
+        if (!control) {
+            qFatal("no control named %s", name);
+        }
+        return control;
+    }
+
+    std::unique_ptr<Main> window;
+};
+
+void KeystrokeLatency::initTestCase()
+{
+    Alerts::Replace([] {}, [](QWidget*, const QString& text) { QFAIL(qPrintable(text)); });
+    window = std::make_unique<Main>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void KeystrokeLatency::cleanupTestCase()
+{
+    window.reset();
+    Alerts::Replace({}, {});
+}
+
+void KeystrokeLatency::familyKeyToClass_data()
+{
+    QTest::addColumn<bool>("repainted");
+    QTest::newRow("text") << false;
+    QTest::newRow("repainted") << true;
+}
+
+// Each key replaces the whole family, alternating 1 and 2, so that every key
+// changes the class.
+void KeystrokeLatency::familyKeyToClass()
+{
+    QFETCH(bool, repainted);
+    auto* family = Find<QLineEdit>("FamilyField");
+    auto* classField = Find<QLineEdit>("ClassField");
+    family->setFocus();
+
+    QSignalSpy classChanges(classField, &QLineEdit::textChanged);
+
+    int keys = 0;
+    QBENCHMARK
+    {
+        family->selectAll();
+        QTest::keyClick(family, ++keys % 2 ? Qt::Key_1 : Qt::Key_2);
+        if (repainted) {
+            QCoreApplication::processEvents();
+        }
+    }
+    QCOMPARE(classChanges.count(), keys);
+    QCOMPARE(family->text(), keys % 2 ? QStringLiteral("1") : QStringLiteral("2"));
+    QCOMPARE(classField->text(),
+             keys % 2 ? QStringLiteral("16777216") : QStringLiteral("33554432"));
+    family->setText(QStringLiteral("0"));
+}
+
+void KeystrokeLatency::generatePressToScript_data()
+{
+    QTest::addColumn<bool>("repainted");
+    QTest::newRow("text") << false;
+    QTest::newRow("repainted") << true;
+}
+
+// Every press puts the whole script into the box anew, even when it reads as
+// before: each press is counted against the box's changes.
+void KeystrokeLatency::generatePressToScript()
+{
+    QFETCH(bool, repainted);
+    Find<QTabBar>("SSTab1Headers")->setCurrentIndex(2);
+    auto* generate = Find<QPushButton>("Command1");
+    auto* script = Find<QPlainTextEdit>("ScriptField");
+    QSignalSpy scriptChanges(script, &QPlainTextEdit::textChanged);
+
+    int presses = 0;
+    QBENCHMARK
+    {
+        ++presses;
+        QTest::mouseClick(generate, Qt::LeftButton);
+        if (repainted) {
+            QCoreApplication::processEvents();
+        }
+    }
+    QCOMPARE(scriptChanges.count(), presses);
+    QVERIFY2(script->toPlainText().startsWith(
+                 QStringLiteral("* COS done by Tolvane\n* Auto Food\nname New Object\n")),
+             qPrintable(script->toPlainText()));
+}
+
+QTEST_MAIN(KeystrokeLatency)
+#include "keystroke_latency.moc"

@@ -107,6 +107,13 @@ void TestClassNumber::conversion_data()
     QTest::newRow("embedded NUL")          << std::string("1\0", 2) << fails;
     QTest::newRow("10,000 digits")         << std::string(10000, '9') << fails;
     QTest::newRow("10,000 zeros then 7")   << std::string(10000, '0') + "7" << std::optional(7);
+    QTest::newRow("largest, zero-padded")  << std::string("032767")   << std::optional(32767);
+    QTest::newRow("smallest, zero-padded") << std::string("-032768")  << std::optional(-32768);
+    QTest::newRow("above, zero-padded")    << std::string("0032768")  << fails;
+    QTest::newRow("below, zero-padded")    << std::string("-0032769") << fails;
+    QTest::newRow("-1 as -00001")          << std::string("-00001")   << std::optional(-1);
+    QTest::newRow("zeros only")            << std::string("00000")    << std::optional(0);
+    QTest::newRow("-000")                  << std::string("-000")     << std::optional(0);
     // clang-format on
 }
 

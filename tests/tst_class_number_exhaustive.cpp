@@ -16,8 +16,6 @@ class TestClassNumberExhaustive : public QObject {
 
 private slots:
     void everySixteenBitValue();
-    void otherSpellings_data();
-    void otherSpellings();
     void boundaryCube();
 };
 
@@ -30,39 +28,6 @@ void TestClassNumberExhaustive::everySixteenBitValue()
             QFAIL(qPrintable(QStringLiteral("ToInteger16(\"%1\") does not give %1")
                                  .arg(QString::fromStdString(text))));
         }
-    }
-}
-
-void TestClassNumberExhaustive::otherSpellings_data()
-{
-    QTest::addColumn<std::string>("text");
-    QTest::addColumn<std::optional<int>>("value");
-
-    const std::optional<int> fails;
-    // clang-format off
-    QTest::newRow("just above")              << std::string("32768")    << fails;
-    QTest::newRow("just below")              << std::string("-32769")   << fails;
-    QTest::newRow("just above, zero-padded") << std::string("0032768")  << fails;
-    QTest::newRow("just below, zero-padded") << std::string("-0032769") << fails;
-    QTest::newRow("largest, zero-padded")    << std::string("032767")   << std::optional(32767);
-    QTest::newRow("smallest, zero-padded")   << std::string("-032768")  << std::optional(-32768);
-    QTest::newRow("7 as 007")                << std::string("007")      << std::optional(7);
-    QTest::newRow("-1 as -00001")            << std::string("-00001")   << std::optional(-1);
-    QTest::newRow("zeros only")              << std::string("00000")    << std::optional(0);
-    QTest::newRow("-0")                      << std::string("-0")       << std::optional(0);
-    QTest::newRow("-000")                    << std::string("-000")     << std::optional(0);
-    // clang-format on
-}
-
-void TestClassNumberExhaustive::otherSpellings()
-{
-    QFETCH(std::string, text);
-    QFETCH(std::optional<int>, value);
-
-    const auto converted = ToInteger16(text);
-    QCOMPARE(converted.has_value(), value.has_value());
-    if (value) {
-        QCOMPARE(int{*converted}, *value);
     }
 }
 

@@ -13,6 +13,8 @@ int main(int argc, char* argv[])
     std::signal(SIGXFSZ, SIG_IGN);
 
     QApplication app(argc, argv);
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.tolvane.Tolvane"));
     QApplication::setStyle(new DeferredIconStyle);
     QApplication::setFont(DesignFont());
     // The main window ends the program itself; the About panel never does.

@@ -5,6 +5,7 @@
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bench/bench/keystroke_latency
 // (or under scripts/with-x-server for the real display path).
+#include "tests/window_helpers.h"
 #include "ui/alerts.h"
 #include "ui/main_window.h"
 
@@ -29,15 +30,7 @@ private slots:
     void generatePressToScript();
 
 private:
-    template <typename Control>
-    Control* Find(const char* name) const
-    {
-        auto* control = window->findChild<Control*>(QString::fromLatin1(name));
-        if (!control) {
-            qFatal("no control named %s", name);
-        }
-        return control;
-    }
+    static void RepaintedOrNot();
 
     std::unique_ptr<Main> window;
 };
@@ -56,11 +49,16 @@ void KeystrokeLatency::cleanupTestCase()
     Alerts::Replace({}, {});
 }
 
-void KeystrokeLatency::familyKeyToClass_data()
+void KeystrokeLatency::RepaintedOrNot()
 {
     QTest::addColumn<bool>("repainted");
     QTest::newRow("text") << false;
     QTest::newRow("repainted") << true;
+}
+
+void KeystrokeLatency::familyKeyToClass_data()
+{
+    RepaintedOrNot();
 }
 
 // Each key replaces the whole family, alternating 1 and 2, so that every key
@@ -68,8 +66,8 @@ void KeystrokeLatency::familyKeyToClass_data()
 void KeystrokeLatency::familyKeyToClass()
 {
     QFETCH(bool, repainted);
-    auto* family = Find<QLineEdit>("FamilyField");
-    auto* classField = Find<QLineEdit>("ClassField");
+    auto* family = Find<QLineEdit>(*window, QStringLiteral("FamilyField"));
+    auto* classField = Find<QLineEdit>(*window, QStringLiteral("ClassField"));
     family->setFocus();
 
     QSignalSpy classChanges(classField, &QLineEdit::textChanged);
@@ -92,9 +90,7 @@ void KeystrokeLatency::familyKeyToClass()
 
 void KeystrokeLatency::generatePressToScript_data()
 {
-    QTest::addColumn<bool>("repainted");
-    QTest::newRow("text") << false;
-    QTest::newRow("repainted") << true;
+    RepaintedOrNot();
 }
 
 // Every press puts the whole script into the box anew, even when it reads as
@@ -102,9 +98,9 @@ void KeystrokeLatency::generatePressToScript_data()
 void KeystrokeLatency::generatePressToScript()
 {
     QFETCH(bool, repainted);
-    Find<QTabBar>("SSTab1Headers")->setCurrentIndex(2);
-    auto* generate = Find<QPushButton>("Command1");
-    auto* script = Find<QPlainTextEdit>("ScriptField");
+    Find<QTabBar>(*window, QStringLiteral("SSTab1Headers"))->setCurrentIndex(2);
+    auto* generate = Find<QPushButton>(*window, QStringLiteral("Command1"));
+    auto* script = Find<QPlainTextEdit>(*window, QStringLiteral("ScriptField"));
     QSignalSpy scriptChanges(script, &QPlainTextEdit::textChanged);
 
     int presses = 0;

@@ -237,22 +237,24 @@ void Main::Form_Load()
     Option1->setChecked(true);
 }
 
-void Main::SetInfusion()
+// One model serves every list of a kind; each list keeps its own position.
+void Main::FillLists(const std::array<QComboBox*, 4>& lists, const LabelListModel::Labels& labels)
 {
-    auto* names = new LabelListModel(tolvane::ChemicalNames, this);
-    for (QComboBox* list : Infusion) {
-        list->setModel(names);
+    auto* model = new LabelListModel(labels, this);
+    for (QComboBox* list : lists) {
+        list->setModel(model);
         list->setCurrentIndex(0);
     }
 }
 
+void Main::SetInfusion()
+{
+    FillLists(Infusion, tolvane::ChemicalNames);
+}
+
 void Main::SetAmount()
 {
-    auto* amounts = new LabelListModel(tolvane::AmountLabels, this);
-    for (QComboBox* list : Amount) {
-        list->setModel(amounts);
-        list->setCurrentIndex(0);
-    }
+    FillLists(Amount, tolvane::AmountLabels);
 }
 
 tolvane::ObjectFields Main::Snapshot() const

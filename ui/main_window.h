@@ -6,12 +6,14 @@
 // dock and tool-bar machinery would cost about 0.3 MB at start-up for nothing.
 #pragma once
 
+#include "core/chemical_lists.h"
 #include "core/object_fields.h"
 
 #include <QWidget>
 
 #include <array>
 #include <memory>
+#include <string_view>
 
 class About;
 class QComboBox;
@@ -47,6 +49,8 @@ private:
     void SetFocusOrder();
 
     void Form_Load();
+    void FillLists(const std::array<QComboBox*, 4>& lists,
+                   const std::array<std::string_view, tolvane::ListSize>& labels);
     void SetInfusion();
     void SetAmount();
 

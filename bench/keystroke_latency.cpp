@@ -5,9 +5,9 @@
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bench/bench/keystroke_latency
 // (or under scripts/with-x-server for the real display path).
-#include "tests/window_helpers.h"
-#include "ui/alerts.h"
-#include "ui/main_window.h"
+#include "find.h"
+#include "gui_test_main.h"
+#include "window_fixture.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -15,7 +15,7 @@
 #include <QTabBar>
 #include <QtTest>
 
-#include <memory>
+#include <optional>
 
 class KeystrokeLatency : public QObject {
     Q_OBJECT
@@ -32,21 +32,20 @@ private slots:
 private:
     static void RepaintedOrNot();
 
-    std::unique_ptr<Main> window;
+    std::optional<WindowFixture> ui;
 };
 
 void KeystrokeLatency::initTestCase()
 {
-    Alerts::Replace([] {}, [](QWidget*, const QString& text) { QFAIL(qPrintable(text)); });
-    window = std::make_unique<Main>();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    ui.emplace();
+    QVERIFY2(ui->Error().isEmpty(), qPrintable(ui->Error()));
 }
 
 void KeystrokeLatency::cleanupTestCase()
 {
-    window.reset();
-    Alerts::Replace({}, {});
+    const QStringList warnings = ui->Warnings();
+    ui.reset();
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
 }
 
 void KeystrokeLatency::RepaintedOrNot()
@@ -66,8 +65,8 @@ void KeystrokeLatency::familyKeyToClass_data()
 void KeystrokeLatency::familyKeyToClass()
 {
     QFETCH(bool, repainted);
-    auto* family = Find<QLineEdit>(*window, QStringLiteral("FamilyField"));
-    auto* classField = Find<QLineEdit>(*window, QStringLiteral("ClassField"));
+    auto* family = Find<QLineEdit>(ui->Window(), QStringLiteral("FamilyField"));
+    auto* classField = Find<QLineEdit>(ui->Window(), QStringLiteral("ClassField"));
     family->setFocus();
 
     QSignalSpy classChanges(classField, &QLineEdit::textChanged);
@@ -98,9 +97,9 @@ void KeystrokeLatency::generatePressToScript_data()
 void KeystrokeLatency::generatePressToScript()
 {
     QFETCH(bool, repainted);
-    Find<QTabBar>(*window, QStringLiteral("SSTab1Headers"))->setCurrentIndex(2);
-    auto* generate = Find<QPushButton>(*window, QStringLiteral("Command1"));
-    auto* script = Find<QPlainTextEdit>(*window, QStringLiteral("ScriptField"));
+    Find<QTabBar>(ui->Window(), QStringLiteral("SSTab1Headers"))->setCurrentIndex(2);
+    auto* generate = Find<QPushButton>(ui->Window(), QStringLiteral("Command1"));
+    auto* script = Find<QPlainTextEdit>(ui->Window(), QStringLiteral("ScriptField"));
     QSignalSpy scriptChanges(script, &QPlainTextEdit::textChanged);
 
     int presses = 0;
@@ -118,5 +117,5 @@ void KeystrokeLatency::generatePressToScript()
              qPrintable(script->toPlainText()));
 }
 
-QTEST_MAIN(KeystrokeLatency)
+TOLVANE_GUI_TEST_MAIN(KeystrokeLatency)
 #include "keystroke_latency.moc"

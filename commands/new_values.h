@@ -1,19 +1,14 @@
-// What "New COS" puts back, in the order it sets it. The controls are named
-// as in the window; setting FamilyField, GenusField or SpeciesField fires its
-// change handler, so ClassField is set between them and read "0" at the end.
+// What "New COS" puts back: the window's start values, but for the name,
+// which New writes with a small o. The window sets them control by control in
+// New's order; setting FamilyField, GenusField or SpeciesField fires its
+// change handler, so the class is recomputed between the steps and reads "0"
+// at the end.
 #pragma once
 
-#include <array>
-#include <string_view>
-#include <variant>
+#include "core/object_fields.h"
 
 namespace tolvane {
 
-struct NewValue {
-    std::string_view control;
-    std::variant<std::string_view, bool, int> value; // a text, an option's state, a list position
-};
-
-extern const std::array<NewValue, 29> NewValues;
+[[nodiscard]] ObjectFields NewValues();
 
 } // namespace tolvane

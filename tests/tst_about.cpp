@@ -1,11 +1,14 @@
-#include "ui/main_window.h"
-#include "window_helpers.h"
+#include "find.h"
+#include "gui_test_main.h"
+#include "window_fixture.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QtTest>
+
+#include <optional>
 
 class TestAbout : public QObject {
     Q_OBJECT
@@ -22,19 +25,18 @@ private slots:
 private:
     static QWidget* Panel();
 
-    std::unique_ptr<Main> window;
+    std::optional<WindowFixture> ui;
 };
 
 void TestAbout::init()
 {
-    window = std::make_unique<Main>();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    ui.emplace();
+    QVERIFY2(ui->Error().isEmpty(), qPrintable(ui->Error()));
 }
 
 void TestAbout::cleanup()
 {
-    window.reset();
+    ui.reset();
 }
 
 QWidget* TestAbout::Panel()
@@ -50,11 +52,11 @@ QWidget* TestAbout::Panel()
 void TestAbout::replacesMainAndLooksTheSameEachTime()
 {
     for (int time = 0; time < 2; ++time) {
-        window->move(300 + 40 * time, 200);
-        Trigger(*window, "AboutMNU");
+        ui->Window().move(300 + 40 * time, 200);
+        Trigger(ui->Window(), "AboutMNU");
         QWidget* panel = Panel();
         QVERIFY(panel);
-        QVERIFY(!window->isVisible());
+        QVERIFY(!ui->Window().isVisible());
         QCOMPARE(panel->geometry(), QRect(185, 125, 311, 234));
         QVERIFY(panel->windowFlags().testFlag(Qt::FramelessWindowHint));
         QCOMPARE(Find<QLabel>(*panel, QStringLiteral("Label1"))->text(), QStringLiteral("Tolvane"));
@@ -64,7 +66,7 @@ void TestAbout::replacesMainAndLooksTheSameEachTime()
 
         QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(5, 5));
         QVERIFY(!Panel());
-        QVERIFY(window->isVisible());
+        QVERIFY(ui->Window().isVisible());
     }
 }
 
@@ -86,12 +88,12 @@ void TestAbout::anyPressBringsMainBackUnchanged()
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(QString, where);
 
-    Find<QLineEdit>(*window, QStringLiteral("NameField"))->setText(QStringLiteral("kept"));
-    Find<QComboBox>(*window, QStringLiteral("Amount(2)"))->setCurrentIndex(42);
-    Find<QTabBar>(*window, QStringLiteral("SSTab1Headers"))->setCurrentIndex(3);
-    const tolvane::ObjectFields before = window->Snapshot();
+    Find<QLineEdit>(ui->Window(), QStringLiteral("NameField"))->setText(QStringLiteral("kept"));
+    Find<QComboBox>(ui->Window(), QStringLiteral("Amount(2)"))->setCurrentIndex(42);
+    Find<QTabBar>(ui->Window(), QStringLiteral("SSTab1Headers"))->setCurrentIndex(3);
+    const tolvane::ObjectFields before = ui->Window().Snapshot();
 
-    Trigger(*window, "AboutMNU");
+    Trigger(ui->Window(), "AboutMNU");
     QWidget* panel = Panel();
     QVERIFY(panel);
     QTest::keyClicks(panel, QStringLiteral("typing does nothing"));
@@ -100,23 +102,23 @@ void TestAbout::anyPressBringsMainBackUnchanged()
     QTest::mousePress(target, button, modifiers, QPoint(3, 3));
 
     QVERIFY(!Panel());
-    QVERIFY(window->isVisible());
-    QCOMPARE(window->Snapshot(), before);
-    QCOMPARE(Find<QTabBar>(*window, QStringLiteral("SSTab1Headers"))->currentIndex(), 3);
-    QCOMPARE(Find<QComboBox>(*window, QStringLiteral("Infusion(0)"))->count(), 256);
+    QVERIFY(ui->Window().isVisible());
+    QCOMPARE(ui->Window().Snapshot(), before);
+    QCOMPARE(Find<QTabBar>(ui->Window(), QStringLiteral("SSTab1Headers"))->currentIndex(), 3);
+    QCOMPARE(Find<QComboBox>(ui->Window(), QStringLiteral("Infusion(0)"))->count(), 256);
 }
 
 // The window system's close keystroke must not leave the program running with
 // no window at all.
 void TestAbout::closingItOtherwiseBringsMainBackToo()
 {
-    Trigger(*window, "AboutMNU");
+    Trigger(ui->Window(), "AboutMNU");
     QWidget* panel = Panel();
     QVERIFY(panel);
     panel->close();
     QVERIFY(!Panel());
-    QVERIFY(window->isVisible());
+    QVERIFY(ui->Window().isVisible());
 }
 
-QTEST_MAIN(TestAbout)
+TOLVANE_GUI_TEST_MAIN(TestAbout)
 #include "tst_about.moc"

@@ -1,6 +1,6 @@
-#include "ui/alerts.h"
-#include "ui/main_window.h"
-#include "window_helpers.h"
+#include "find.h"
+#include "gui_test_main.h"
+#include "window_fixture.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -9,8 +9,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -46,33 +47,28 @@ private slots:
 private:
     void Enter(const QString& name, const QString& text, bool paste);
 
-    std::unique_ptr<QTemporaryDir> directory;
-    std::unique_ptr<Main> window;
+    std::optional<WindowFixture> ui;
 };
 
 void TestLargeInput::init()
 {
-    directory = std::make_unique<QTemporaryDir>();
-    QVERIFY(QDir::setCurrent(directory->path()));
-    Alerts::Replace([] { QFAIL("unexpected beep"); },
-                    [](QWidget*, const QString& text) { QFAIL(qPrintable(text)); });
-    window = std::make_unique<Main>();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    ui.emplace();
+    QVERIFY2(ui->Error().isEmpty(), qPrintable(ui->Error()));
 }
 
 void TestLargeInput::cleanup()
 {
-    window.reset();
-    Alerts::Replace({}, {});
-    QDir::setCurrent(QDir::tempPath());
-    directory.reset();
+    const int beeps = ui->Beeps();
+    const QStringList warnings = ui->Warnings();
+    ui.reset();
+    QCOMPARE(beeps, 0);
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
 }
 
 // Sets a field's text, or pastes it over the field's whole text.
 void TestLargeInput::Enter(const QString& name, const QString& text, bool paste)
 {
-    auto* box = Find<QLineEdit>(*window, name);
+    auto* box = Find<QLineEdit>(ui->Window(), name);
     if (!paste) {
         box->setText(text);
         return;
@@ -113,7 +109,7 @@ void TestLargeInput::generateAndSave()
     for (const char* name : NumberFields) {
         Enter(QString::fromLatin1(name), number, paste);
     }
-    auto* eaten = Find<QPlainTextEdit>(*window, QStringLiteral("FoodField4"));
+    auto* eaten = Find<QPlainTextEdit>(ui->Window(), QStringLiteral("FoodField4"));
     QGuiApplication::clipboard()->setText(text);
     eaten->paste();
 
@@ -128,9 +124,9 @@ void TestLargeInput::generateAndSave()
         Enter(QStringLiteral("NameField"), text, paste);
         QElapsedTimer clock;
         clock.start();
-        QTest::mouseClick(Find<QPushButton>(*window, QString::fromLatin1(button)), Qt::LeftButton);
-        Find<QLineEdit>(*window, QStringLiteral("NameField"))->setText(QStringLiteral("saved"));
-        Trigger(*window, "SaveMNU");
+        QTest::mouseClick(Find<QPushButton>(ui->Window(), QString::fromLatin1(button)), Qt::LeftButton);
+        Find<QLineEdit>(ui->Window(), QStringLiteral("NameField"))->setText(QStringLiteral("saved"));
+        Trigger(ui->Window(), "SaveMNU");
         qInfo("%s, %s: Generate + Save took %lld ms", QTest::currentDataTag(), button,
               clock.elapsed());
 
@@ -148,5 +144,5 @@ void TestLargeInput::generateAndSave()
     }
 }
 
-QTEST_MAIN(TestLargeInput)
+TOLVANE_GUI_TEST_MAIN(TestLargeInput)
 #include "tst_large_input.moc"

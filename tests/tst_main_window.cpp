@@ -1,6 +1,7 @@
-#include "ui/alerts.h"
-#include "ui/main_window.h"
-#include "window_helpers.h"
+#include "find.h"
+#include "gui_test_main.h"
+#include "ui/form_description.h"
+#include "window_fixture.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QtTest>
 
 #include <limits>
+#include <optional>
 
 using Edits = QList<QPair<QString, QString>>; // control name, text typed over it
 Q_DECLARE_METATYPE(Edits)
@@ -26,6 +28,8 @@ private slots:
     void startState();
     void pictures_data();
     void pictures();
+    void designedPlaces_data();
+    void designedPlaces();
     void liveClass_data();
     void liveClass();
     void handTypedClassStaysUntilRecomputed();
@@ -43,39 +47,35 @@ private slots:
 private:
     QLineEdit* Text(const char* name) const
     {
-        return Find<QLineEdit>(*window, QString::fromLatin1(name));
+        return Find<QLineEdit>(ui->Window(), QString::fromLatin1(name));
     }
     QPlainTextEdit* ScriptField() const
     {
-        return Find<QPlainTextEdit>(*window, QStringLiteral("ScriptField"));
+        return Find<QPlainTextEdit>(ui->Window(), QStringLiteral("ScriptField"));
     }
-    QTabBar* TabHeaders() const { return Find<QTabBar>(*window, QStringLiteral("SSTab1Headers")); }
+    QTabBar* TabHeaders() const { return Find<QTabBar>(ui->Window(), QStringLiteral("SSTab1Headers")); }
     void Retype(const QString& name, const QString& text);
 
-    std::unique_ptr<Main> window;
-    int beepsHeard = 0;
+    std::optional<WindowFixture> ui;
 };
 
 void TestMainWindow::init()
 {
-    beepsHeard = 0;
-    Alerts::Replace([this] { ++beepsHeard; },
-                    [](QWidget*, const QString& text) { QFAIL(qPrintable(text)); });
-    window = std::make_unique<Main>();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    ui.emplace();
+    QVERIFY2(ui->Error().isEmpty(), qPrintable(ui->Error()));
 }
 
 void TestMainWindow::cleanup()
 {
-    window.reset();
-    Alerts::Replace({}, {});
+    const QStringList warnings = ui->Warnings();
+    ui.reset();
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
 }
 
 // Clears a field and types the text key by key, as a user does.
 void TestMainWindow::Retype(const QString& name, const QString& text)
 {
-    auto* box = Find<QLineEdit>(*window, name);
+    auto* box = Find<QLineEdit>(ui->Window(), name);
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Delete);
     QTest::keyClicks(box, text);
@@ -98,16 +98,18 @@ void TestMainWindow::startState()
         QCOMPARE(box->maxLength(), std::numeric_limits<int>::max());
     }
     QVERIFY(ScriptField()->toPlainText().isEmpty());
-    QVERIFY(Find<QPlainTextEdit>(*window, QStringLiteral("FoodField4"))->toPlainText().isEmpty());
-    QVERIFY(Find<QRadioButton>(*window, QStringLiteral("Option1"))->isChecked());
-    QVERIFY(!Find<QRadioButton>(*window, QStringLiteral("Option2"))->isChecked());
+    QVERIFY(Find<QPlainTextEdit>(ui->Window(), QStringLiteral("FoodField4"))->toPlainText().isEmpty());
+    QVERIFY(Find<QRadioButton>(ui->Window(), QStringLiteral("Option1"))->isChecked());
+    QVERIFY(!Find<QRadioButton>(ui->Window(), QStringLiteral("Option2"))->isChecked());
     QCOMPARE(TabHeaders()->currentIndex(), 0);
     QCOMPARE(TabHeaders()->tabText(2), QStringLiteral("&Foods"));
-    QCOMPARE(window->windowTitle(), QStringLiteral("Tolvane V 1.0"));
+    QCOMPARE(ui->Window().windowTitle(), QStringLiteral("Tolvane V 1.0"));
+    // The client area below the menu bar: 4575 x 6750 twips.
+    QCOMPARE(Find(ui->Window(), QStringLiteral("SSTab1"))->parentWidget()->size(), QSize(305, 450));
 
     for (int i = 0; i < 4; ++i) {
-        auto* chemicals = Find<QComboBox>(*window, QStringLiteral("Infusion(%1)").arg(i));
-        auto* amounts = Find<QComboBox>(*window, QStringLiteral("Amount(%1)").arg(i));
+        auto* chemicals = Find<QComboBox>(ui->Window(), QStringLiteral("Infusion(%1)").arg(i));
+        auto* amounts = Find<QComboBox>(ui->Window(), QStringLiteral("Amount(%1)").arg(i));
         for (QComboBox* list : {chemicals, amounts}) {
             QCOMPARE(list->count(), 256);
             QCOMPARE(list->currentIndex(), 0);
@@ -118,7 +120,7 @@ void TestMainWindow::startState()
         QCOMPARE(amounts->currentText(), QStringLiteral("0"));
         QCOMPARE(amounts->itemText(255), QStringLiteral("255"));
     }
-    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+    for (QPushButton* button : ui->Window().findChildren<QPushButton*>()) {
         QVERIFY(!button->isDefault() && !button->autoDefault());
     }
 }
@@ -142,9 +144,36 @@ void TestMainWindow::pictures()
     QFETCH(QString, name);
     QFETCH(QSize, size);
 
-    const auto* picture = Find<QLabel>(*window, name);
+    const auto* picture = Find<QLabel>(ui->Window(), name);
     QCOMPARE(picture->pixmap().size(), size);
     QCOMPARE(picture->size(), size);
+}
+
+void TestMainWindow::designedPlaces_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("onATab");
+    QTest::addColumn<QRect>("place"); // in pixels, a picture's its own size
+
+    for (const tolvane::form::Control& control : tolvane::form::Controls) {
+        QTest::newRow(control.name.data())
+            << QString::fromUtf8(control.name.data(), static_cast<qsizetype>(control.name.size()))
+            << (control.container != tolvane::form::Window) << control.place.pixels();
+    }
+}
+
+// A control stands where the design puts it, measured on a tab from the tab
+// container's top-left corner, header row included.
+void TestMainWindow::designedPlaces()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, onATab);
+    QFETCH(QRect, place);
+
+    QWidget* tabs = Find(ui->Window(), QStringLiteral("SSTab1"));
+    QWidget* container = onATab ? tabs : tabs->parentWidget();
+    const QWidget* control = Find(ui->Window(), name);
+    QCOMPARE(QRect(control->mapTo(container, QPoint(0, 0)), control->size()), place);
 }
 
 void TestMainWindow::liveClass_data()
@@ -173,7 +202,7 @@ void TestMainWindow::liveClass()
     QFETCH(QString, typed);
     QFETCH(QStringList, classAfterEachKey);
 
-    QLineEdit* box = Find<QLineEdit>(*window, field);
+    QLineEdit* box = Find<QLineEdit>(ui->Window(), field);
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Delete);
     QCOMPARE(Text("ClassField")->text(), QStringLiteral("Invalid"));
@@ -233,10 +262,10 @@ void TestMainWindow::generate()
     for (const auto& [name, text] : edits) {
         Retype(name, text);
     }
-    QTest::mouseClick(Find<QPushButton>(*window, button), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(ui->Window(), button), Qt::LeftButton);
 
     QCOMPARE(Text("ClassField")->text(), classField);
-    QCOMPARE(beepsHeard, beeps);
+    QCOMPARE(ui->Beeps(), beeps);
     const QString script = ScriptField()->toPlainText();
     if (scriptHas.isEmpty()) {
         QCOMPARE(script, previous);
@@ -250,8 +279,8 @@ void TestMainWindow::generate()
 void TestMainWindow::infusionFirstPressRefillsClass()
 {
     Retype(QStringLiteral("ClassField"), QString());
-    auto* generate = Find<QPushButton>(*window, QStringLiteral("Command3"));
-    QTest::mouseClick(Find<QPushButton>(*window, QStringLiteral("Command1")), Qt::LeftButton);
+    auto* generate = Find<QPushButton>(ui->Window(), QStringLiteral("Command3"));
+    QTest::mouseClick(Find<QPushButton>(ui->Window(), QStringLiteral("Command1")), Qt::LeftButton);
     QCOMPARE(Text("ClassField")->text(), QString());
 
     QTest::mouseClick(generate, Qt::LeftButton);
@@ -264,16 +293,16 @@ void TestMainWindow::infusionFirstPressRefillsClass()
 
 void TestMainWindow::snapshotCarriesLinesAsCrLf()
 {
-    auto* eaten = Find<QPlainTextEdit>(*window, QStringLiteral("FoodField4"));
+    auto* eaten = Find<QPlainTextEdit>(ui->Window(), QStringLiteral("FoodField4"));
     QTest::keyClicks(eaten, QStringLiteral("stim writ\u00a0one"));
     QTest::keyClick(eaten, Qt::Key_Return);
     QTest::keyClicks(eaten, QStringLiteral("two"));
     QTest::keyClick(eaten, Qt::Key_Return);
-    Find<QComboBox>(*window, QStringLiteral("Infusion(2)"))->setCurrentIndex(100);
-    Find<QComboBox>(*window, QStringLiteral("Amount(3)"))->setCurrentIndex(255);
-    Find<QRadioButton>(*window, QStringLiteral("Option2"))->click();
+    Find<QComboBox>(ui->Window(), QStringLiteral("Infusion(2)"))->setCurrentIndex(100);
+    Find<QComboBox>(ui->Window(), QStringLiteral("Amount(3)"))->setCurrentIndex(255);
+    Find<QRadioButton>(ui->Window(), QStringLiteral("Option2"))->click();
 
-    const tolvane::ObjectFields fields = window->Snapshot();
+    const tolvane::ObjectFields fields = ui->Window().Snapshot();
     QCOMPARE(fields.FoodField4, "stim writ\u00a0one\r\ntwo\r\n");
     QCOMPARE(fields.Infusion, (std::array{0, 0, 100, 0}));
     QCOMPARE(fields.Amount, (std::array{0, 0, 0, 255}));
@@ -284,11 +313,11 @@ void TestMainWindow::switchingTabsKeepsValues()
 {
     Retype(QStringLiteral("DollsField1"), QStringLiteral("doll"));
     ScriptField()->setPlainText(QStringLiteral("kept"));
-    const tolvane::ObjectFields before = window->Snapshot();
+    const tolvane::ObjectFields before = ui->Window().Snapshot();
     for (int tab : {3, 2, 1, 0, 2}) {
         TabHeaders()->setCurrentIndex(tab);
     }
-    QCOMPARE(window->Snapshot(), before);
+    QCOMPARE(ui->Window().Snapshot(), before);
     QCOMPARE(ScriptField()->toPlainText(), QStringLiteral("kept"));
 }
 
@@ -325,8 +354,8 @@ void TestMainWindow::focusOrder()
     QFETCH(int, tab);
     QFETCH(QStringList, order);
 
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    ui->Window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&ui->Window()));
     TabHeaders()->setCurrentIndex(tab);
     TabHeaders()->setFocus();
 
@@ -349,34 +378,34 @@ void TestMainWindow::newSetsEveryFieldInOrder()
     }
     Retype(QStringLiteral("ClassField"), QStringLiteral("by hand"));
     ScriptField()->setPlainText(QStringLiteral("unsaved"));
-    Find<QPlainTextEdit>(*window, QStringLiteral("FoodField4"))->setPlainText(QStringLiteral("x"));
-    Find<QRadioButton>(*window, QStringLiteral("Option2"))->click();
-    for (QComboBox* list : window->findChildren<QComboBox*>()) {
+    Find<QPlainTextEdit>(ui->Window(), QStringLiteral("FoodField4"))->setPlainText(QStringLiteral("x"));
+    Find<QRadioButton>(ui->Window(), QStringLiteral("Option2"))->click();
+    for (QComboBox* list : ui->Window().findChildren<QComboBox*>()) {
         list->setCurrentIndex(9);
     }
     TabHeaders()->setCurrentIndex(2);
 
     QStringList steps;
-    for (QLineEdit* box : window->findChildren<QLineEdit*>()) {
+    for (QLineEdit* box : ui->Window().findChildren<QLineEdit*>()) {
         if (box->parent()->inherits("QComboBox")) {
             continue;
         }
         connect(box, &QLineEdit::textChanged, this,
                 [&steps, box](const QString& text) { steps << box->objectName() + '=' + text; });
     }
-    for (QPlainTextEdit* box : window->findChildren<QPlainTextEdit*>()) {
+    for (QPlainTextEdit* box : ui->Window().findChildren<QPlainTextEdit*>()) {
         connect(box, &QPlainTextEdit::textChanged, this,
                 [&steps, box] { steps << box->objectName() + '=' + box->toPlainText(); });
     }
-    connect(Find<QRadioButton>(*window, QStringLiteral("Option1")), &QRadioButton::toggled, this,
+    connect(Find<QRadioButton>(ui->Window(), QStringLiteral("Option1")), &QRadioButton::toggled, this,
             [&steps](bool on) { steps << QStringLiteral("Option1=%1").arg(on); });
-    for (QComboBox* list : window->findChildren<QComboBox*>()) {
+    for (QComboBox* list : ui->Window().findChildren<QComboBox*>()) {
         connect(list, &QComboBox::currentIndexChanged, this, [&steps, list](int index) {
             steps << list->objectName() + '=' + QString::number(index);
         });
     }
 
-    Trigger(*window, "NewMNU");
+    Trigger(ui->Window(), "NewMNU");
 
     // A class recomputed inside a field's assignment is recorded before the
     // field's own change; the species' recomputation finds "0" already there.
@@ -396,20 +425,20 @@ void TestMainWindow::newSetsEveryFieldInOrder()
 
     tolvane::ObjectFields designValues;
     designValues.NameField = "New object";
-    QCOMPARE(window->Snapshot(), designValues);
+    QCOMPARE(ui->Window().Snapshot(), designValues);
 }
 
 void TestMainWindow::quitEndsTheEventLoop()
 {
-    QTimer::singleShot(0, window.get(), [this] { Trigger(*window, "QuitMNU"); });
+    QTimer::singleShot(0, &ui->Window(), [this] { Trigger(ui->Window(), "QuitMNU"); });
     QCOMPARE(QApplication::exec(), 0);
 }
 
 void TestMainWindow::closingEndsTheEventLoop()
 {
-    QTimer::singleShot(0, window.get(), [this] { window->close(); });
+    QTimer::singleShot(0, &ui->Window(), [this] { ui->Window().close(); });
     QCOMPARE(QApplication::exec(), 0);
 }
 
-QTEST_MAIN(TestMainWindow)
+TOLVANE_GUI_TEST_MAIN(TestMainWindow)
 #include "tst_main_window.moc"

@@ -1,25 +1,23 @@
 #include "commands/save_script.h"
 #include "core/food_script.h"
-#include "ui/alerts.h"
-#include "ui/main_window.h"
-#include "window_helpers.h"
+#include "find.h"
+#include "gui_test_main.h"
+#include "window_fixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
+#include <optional>
 #include <sys/resource.h>
 
 class TestSave : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -35,40 +33,28 @@ private slots:
 
 private:
     static QByteArray Read(const QString& fileName);
-    void Save() { Trigger(*window, "SaveMNU"); }
-    QLineEdit* NameField() const { return Find<QLineEdit>(*window, QStringLiteral("NameField")); }
+    void Save() { Trigger(ui->Window(), "SaveMNU"); }
+    QLineEdit* NameField() const
+    {
+        return Find<QLineEdit>(ui->Window(), QStringLiteral("NameField"));
+    }
     QPlainTextEdit* ScriptField() const
     {
-        return Find<QPlainTextEdit>(*window, QStringLiteral("ScriptField"));
+        return Find<QPlainTextEdit>(ui->Window(), QStringLiteral("ScriptField"));
     }
 
-    std::unique_ptr<QTemporaryDir> directory;
-    std::unique_ptr<Main> window;
-    QStringList warnings;
+    std::optional<WindowFixture> ui;
 };
-
-void TestSave::initTestCase()
-{
-    // As in the program: a write past a size limit fails instead of killing us.
-    std::signal(SIGXFSZ, SIG_IGN);
-}
 
 void TestSave::init()
 {
-    directory = std::make_unique<QTemporaryDir>();
-    QVERIFY(directory->isValid());
-    QVERIFY(QDir::setCurrent(directory->path()));
-    warnings.clear();
-    Alerts::Replace({}, [this](QWidget*, const QString& text) { warnings << text; });
-    window = std::make_unique<Main>();
+    ui.emplace();
+    QVERIFY2(ui->Error().isEmpty(), qPrintable(ui->Error()));
 }
 
 void TestSave::cleanup()
 {
-    window.reset();
-    Alerts::Replace({}, {});
-    QDir::setCurrent(QDir::tempPath());
-    directory.reset();
+    ui.reset();
 }
 
 QByteArray TestSave::Read(const QString& fileName)
@@ -100,13 +86,13 @@ void TestSave::savedBytes()
 
 void TestSave::savesTheGeneratedScript()
 {
-    QTest::mouseClick(Find<QPushButton>(*window, QStringLiteral("Command1")), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(ui->Window(), QStringLiteral("Command1")), Qt::LeftButton);
     Save();
 
     const std::string script = tolvane::GenerateFood(tolvane::ObjectFields{});
     QCOMPARE(Read(QStringLiteral("New Object.cos")),
              '"' + QByteArray::fromStdString(script) + "\"\r\n");
-    QVERIFY(warnings.isEmpty());
+    QVERIFY(ui->Warnings().isEmpty());
 }
 
 void TestSave::savesTheUsersEdits()
@@ -123,7 +109,7 @@ void TestSave::savesTheUsersEdits()
 void TestSave::emptyBoxAfterNewGivesFourBytes()
 {
     ScriptField()->setPlainText(QStringLiteral("unsaved"));
-    Trigger(*window, "NewMNU");
+    Trigger(ui->Window(), "NewMNU");
     Save();
 
     QCOMPARE(Read(QStringLiteral("New object.cos")), QByteArray("\"\"\r\n"));
@@ -161,12 +147,12 @@ void TestSave::failedSaveKeepsTheOldFileAndFields()
     QVERIFY(QDir().mkdir(QStringLiteral("folder.cos")));
     NameField()->setText(name);
     ScriptField()->setPlainText(QStringLiteral("script"));
-    const tolvane::ObjectFields before = window->Snapshot();
+    const tolvane::ObjectFields before = ui->Window().Snapshot();
 
     Save();
-    QCOMPARE(warnings.size(), 1);
-    QVERIFY2(warnings.first().contains(fileName), qPrintable(warnings.first()));
-    QCOMPARE(window->Snapshot(), before);
+    QCOMPARE(ui->Warnings().size(), 1);
+    QVERIFY2(ui->Warnings().first().contains(fileName), qPrintable(ui->Warnings().first()));
+    QCOMPARE(ui->Window().Snapshot(), before);
     QCOMPARE(ScriptField()->toPlainText(), QStringLiteral("script"));
     QVERIFY(QFileInfo(QStringLiteral("folder.cos")).isDir());
     QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList());
@@ -189,11 +175,11 @@ void TestSave::sizeLimitKeepsTheOldFile()
     Save();
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
 
-    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(ui->Warnings().size(), 1);
     QCOMPARE(Read(QStringLiteral("New Object.cos")), old);
     QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("New Object.cos")});
 }
 
-QTEST_MAIN(TestSave)
+TOLVANE_GUI_TEST_MAIN(TestSave)
 #include "tst_save.moc"

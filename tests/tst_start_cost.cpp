@@ -1,13 +1,12 @@
 // What the window costs to start, without a change to what it shows: no
 // image-format plugin is loaded, no painting thread is started, the
 // compiled-in pictures are the committed PNGs pixel for pixel, a standard icon
-// looked up late looks the same as one looked up at once, and the plain window
-// is announced to assistive tools as the window it is.
+// looked up late looks the same as one looked up at once.
+#include "find.h"
+#include "gui_test_main.h"
 #include "ui/deferred_icon_style.h"
 #include "ui/main_window.h"
-#include "window_helpers.h"
 
-#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -23,8 +22,6 @@ class TestStartCost : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-
     // First: reading the PNGs below must not be what loads the plugins.
     void showingTheWindowLoadsNoImagePlugin();
     void showingTheWindowStartsNoPaintingThread();
@@ -32,18 +29,11 @@ private slots:
     void picturesAreTheCommittedPngs();
     void deferredIconLooksLikeTheStyles_data();
     void deferredIconLooksLikeTheStyles();
-    void windowIsAnnouncedAsAWindow();
 };
-
-void TestStartCost::initTestCase()
-{
-    // As the program sets it up.
-    QApplication::setStyle(new DeferredIconStyle);
-}
 
 void TestStartCost::showingTheWindowLoadsNoImagePlugin()
 {
-    Main window;
+    tolvane::Main window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -60,7 +50,7 @@ void TestStartCost::showingTheWindowLoadsNoImagePlugin()
 
 void TestStartCost::showingTheWindowStartsNoPaintingThread()
 {
-    Main window;
+    tolvane::Main window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.repaint();
@@ -97,7 +87,7 @@ void TestStartCost::picturesAreTheCommittedPngs()
     const QImage expected = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QVERIFY2(!expected.isNull(), qPrintable(reader.errorString()));
 
-    Main window;
+    tolvane::Main window;
     const QImage shown = Find<QLabel>(window, name)->pixmap().toImage();
     QCOMPARE(shown.format(), QImage::Format_ARGB32_Premultiplied);
     QCOMPARE(shown, expected);
@@ -130,7 +120,7 @@ void TestStartCost::deferredIconLooksLikeTheStyles()
     QStyleOption option;
     option.direction = direction;
     const QStyleOption* given = direction == Qt::LayoutDirectionAuto ? nullptr : &option;
-    const DeferredIconStyle deferring;
+    const tolvane::DeferredIconStyle deferring;
     const std::unique_ptr<QStyle> plain(QStyleFactory::create(deferring.baseStyle()->name()));
     const QIcon late = deferring.standardIcon(icon, given);
     const QIcon atOnce = plain->standardIcon(icon, given);
@@ -153,14 +143,5 @@ void TestStartCost::deferredIconLooksLikeTheStyles()
     QCOMPARE(drawnLate, drawnAtOnce);
 }
 
-void TestStartCost::windowIsAnnouncedAsAWindow()
-{
-    Main window;
-    QAccessibleInterface* announced = QAccessible::queryAccessibleInterface(&window);
-    QVERIFY(announced);
-    QCOMPARE(announced->role(), QAccessible::Window);
-    QCOMPARE(announced->text(QAccessible::Name), QStringLiteral("Tolvane V 1.0"));
-}
-
-QTEST_MAIN(TestStartCost)
+TOLVANE_GUI_TEST_MAIN(TestStartCost)
 #include "tst_start_cost.moc"

@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QLabel>
 
+namespace tolvane {
+
 About::About()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
 {
@@ -22,14 +24,14 @@ About::About()
     headingFont.setPointSizeF(8.25);
     headingFont.setBold(true);
 
-    MakeLabel(this, "Label1", tr("Tolvane"), {600, 120, 3495, 375})->setFont(titleFont);
-    MakeLabel(this, "Label2", tr("by the Tolvane authors"), {1320, 600, 2415, 255});
-    MakeLabel(this, "Label6", tr("Images from :"), {240, 1080, 1215, 255})->setFont(headingFont);
-    MakeLabel(this, "Label7", tr("Tolvane"), {600, 1440, 735, 255});
-    MakeLabel(this, "Label8", tr("its own artists"), {600, 1800, 1095, 255});
-    MakeLabel(this, "Label9", tr("drawn anew for"), {600, 2160, 1455, 255});
-    MakeLabel(this, "Label10", tr("this program alone"), {600, 2520, 1815, 255});
-    MakeLabel(this, "Label3", tr("Idea: the Tolvane authors"), {1560, 3120, 2895, 255});
+    MakeLabel(this, QStringLiteral("Label1"), tr("Tolvane"), {600, 120, 3495, 375})->setFont(titleFont);
+    MakeLabel(this, QStringLiteral("Label2"), tr("by the Tolvane authors"), {1320, 600, 2415, 255});
+    MakeLabel(this, QStringLiteral("Label6"), tr("Images from :"), {240, 1080, 1215, 255})->setFont(headingFont);
+    MakeLabel(this, QStringLiteral("Label7"), tr("Tolvane"), {600, 1440, 735, 255});
+    MakeLabel(this, QStringLiteral("Label8"), tr("its own artists"), {600, 1800, 1095, 255});
+    MakeLabel(this, QStringLiteral("Label9"), tr("drawn anew for"), {600, 2160, 1455, 255});
+    MakeLabel(this, QStringLiteral("Label10"), tr("this program alone"), {600, 2520, 1815, 255});
+    MakeLabel(this, QStringLiteral("Label3"), tr("Idea: the Tolvane authors"), {1560, 3120, 2895, 255});
 }
 
 void About::ShowAtItsPlace()
@@ -49,3 +51,5 @@ void About::closeEvent(QCloseEvent* event)
     event->accept();
     emit closed();
 }
+
+} // namespace tolvane

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+namespace tolvane {
+
 class About : public QWidget {
     Q_OBJECT
 
@@ -21,3 +23,5 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 };
+
+} // namespace tolvane

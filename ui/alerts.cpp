@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+namespace tolvane {
+
 namespace {
 
 Alerts::BeepHandler beepHandler;
@@ -33,3 +35,5 @@ void Alerts::Replace(BeepHandler beep, WarningHandler warn)
     beepHandler = std::move(beep);
     warningHandler = std::move(warn);
 }
+
+} // namespace tolvane

@@ -8,6 +8,8 @@
 
 class QWidget;
 
+namespace tolvane {
+
 class Alerts {
 public:
     using BeepHandler = std::function<void()>;
@@ -19,3 +21,5 @@ public:
     // Empty handlers put back the real beep and message box.
     static void Replace(BeepHandler beep, WarningHandler warn);
 };
+
+} // namespace tolvane

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <limits>
 
+namespace tolvane {
 namespace {
 
 // The pixmap shares the compiled-in pixels: nothing is decoded or copied.
@@ -38,25 +39,25 @@ Control* Place(Control* control, const QString& name, Twips place)
 
 } // namespace
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, Twips place)
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption, Twips place)
 {
-    auto* label = Place(new QLabel(caption, parent), QString::fromLatin1(name), place);
+    auto* label = Place(new QLabel(caption, parent), name, place);
     // A caption too long for one line wraps inside the label's rectangle.
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
 
-QLineEdit* MakeTextBox(QWidget* parent, const char* name, const QString& text, Twips place)
+QLineEdit* MakeTextBox(QWidget* parent, const QString& name, const QString& text, Twips place)
 {
-    auto* box = Place(new QLineEdit(text, parent), QString::fromLatin1(name), place);
+    auto* box = Place(new QLineEdit(text, parent), name, place);
     box->setMaxLength(std::numeric_limits<int>::max());
     return box;
 }
 
-QPlainTextEdit* MakeMultiLineBox(QWidget* parent, const char* name, Twips place)
+QPlainTextEdit* MakeMultiLineBox(QWidget* parent, const QString& name, Twips place)
 {
-    auto* box = Place(new QPlainTextEdit(parent), QString::fromLatin1(name), place);
+    auto* box = Place(new QPlainTextEdit(parent), name, place);
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     // Looking for a word boundary makes the layout of a long unbroken line
     // quadratic: a pasted 1 MB name froze the window for minutes.
@@ -67,16 +68,16 @@ QPlainTextEdit* MakeMultiLineBox(QWidget* parent, const char* name, Twips place)
     return box;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, Twips place)
+QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, Twips place)
 {
-    auto* button = Place(new QPushButton(caption, parent), QString::fromLatin1(name), place);
+    auto* button = Place(new QPushButton(caption, parent), name, place);
     button->setAutoDefault(false);
     return button;
 }
 
-QRadioButton* MakeOption(QWidget* parent, const char* name, const QString& caption, Twips place)
+QRadioButton* MakeOption(QWidget* parent, const QString& name, const QString& caption, Twips place)
 {
-    return Place(new QRadioButton(caption, parent), QString::fromLatin1(name), place);
+    return Place(new QRadioButton(caption, parent), name, place);
 }
 
 QComboBox* MakeList(QWidget* parent, const QString& name, Twips place)
@@ -84,11 +85,11 @@ QComboBox* MakeList(QWidget* parent, const QString& name, Twips place)
     return Place(new QComboBox(parent), name, place);
 }
 
-QLabel* MakePicture(QWidget* parent, const char* name, int left, int top)
+QLabel* MakePicture(QWidget* parent, const QString& name, int left, int top)
 {
     auto* picture = new QLabel(parent);
-    picture->setObjectName(QString::fromLatin1(name));
-    const QPixmap pixmap = CompiledInPixmap(QString::fromLatin1(name).toLower());
+    picture->setObjectName(name);
+    const QPixmap pixmap = CompiledInPixmap(name.toLower());
     picture->setPixmap(pixmap);
     picture->setGeometry(QRect(Twips{left, top, 0, 0}.pixels().topLeft(), pixmap.size()));
     return picture;
@@ -104,3 +105,5 @@ QString PlainText(const QPlainTextEdit* box)
     }
     return text;
 }
+
+} // namespace tolvane

@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+namespace tolvane {
+
 namespace {
 
 // Stands for the icon a lookup returns and makes the lookup the first time
@@ -74,3 +76,5 @@ QIcon DeferredIconStyle::standardIcon(StandardPixmap standardIcon, const QStyleO
         return base ? base->standardIcon(standardIcon, nullptr, widget.data()) : QIcon();
     }));
 }
+
+} // namespace tolvane

@@ -7,8 +7,12 @@
 
 #include <QProxyStyle>
 
+namespace tolvane {
+
 class DeferredIconStyle : public QProxyStyle {
 public:
     QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option = nullptr,
                        const QWidget* widget = nullptr) const override;
 };
+
+} // namespace tolvane

@@ -1,5 +1,7 @@
 #include "design_font.h"
 
+namespace tolvane {
+
 QFont DesignFont()
 {
     // A narrow sans face at the design's 10-pixel size: the captions were laid
@@ -8,3 +10,5 @@ QFont DesignFont()
     font.setPixelSize(10);
     return font;
 }
+
+} // namespace tolvane

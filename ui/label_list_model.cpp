@@ -1,5 +1,7 @@
 #include "label_list_model.h"
 
+namespace tolvane {
+
 LabelListModel::LabelListModel(const Labels& labels, QObject* parent)
     : QAbstractListModel(parent)
     , labels_(labels)
@@ -20,3 +22,5 @@ QVariant LabelListModel::data(const QModelIndex& index, int role) const
     const std::string_view label = labels_[static_cast<std::size_t>(index.row())];
     return QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
 }
+
+} // namespace tolvane

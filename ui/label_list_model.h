@@ -10,6 +10,8 @@
 #include <array>
 #include <string_view>
 
+namespace tolvane {
+
 class LabelListModel : public QAbstractListModel {
 public:
     using Labels = std::array<std::string_view, tolvane::ListSize>;
@@ -24,3 +26,5 @@ public:
 private:
     const Labels& labels_;
 };
+
+} // namespace tolvane

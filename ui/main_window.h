@@ -1,6 +1,7 @@
 // Main: the program's one working window. It owns every field value for the
 // whole run; its handlers take an ObjectFields snapshot, call the core and put
-// the outcome back. No generation logic lives here.
+// the outcome back. No generation logic lives here, and no control is laid
+// out here: the form description does that.
 //
 // A plain window with the menu bar at the top of its layout: a QMainWindow's
 // dock and tool-bar machinery would cost about 0.3 MB at start-up for nothing.
@@ -8,6 +9,7 @@
 
 #include "core/chemical_lists.h"
 #include "core/object_fields.h"
+#include "form.h"
 
 #include <QWidget>
 
@@ -15,14 +17,15 @@
 #include <memory>
 #include <string_view>
 
-class About;
 class QComboBox;
 class QLineEdit;
 class QMenuBar;
 class QPlainTextEdit;
-class QPushButton;
 class QRadioButton;
-class TabContainer;
+
+namespace tolvane {
+
+class About;
 
 class Main : public QWidget {
     Q_OBJECT
@@ -32,7 +35,7 @@ public:
     ~Main() override;
 
     // The current values of the input controls, line breaks as CR LF.
-    [[nodiscard]] tolvane::ObjectFields Snapshot() const;
+    [[nodiscard]] ObjectFields Snapshot() const;
 
     // Where the client area below the menu bar first stands on the screen.
     void PlaceOnScreen();
@@ -41,16 +44,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    using Run = tolvane::GenerationOutcome (*)(tolvane::ObjectFields&, bool&);
+    using Run = GenerationOutcome (*)(ObjectFields&, bool&);
 
-    void CreateTabs();
-    void CreateCommonFields();
     void CreateMenus();
-    void SetFocusOrder();
 
     void Form_Load();
-    void FillLists(const std::array<QComboBox*, 4>& lists,
-                   const std::array<std::string_view, tolvane::ListSize>& labels);
+    void FillLists(std::array<int, 4> ObjectFields::*positions,
+                   const std::array<std::string_view, ListSize>& labels);
     void SetInfusion();
     void SetAmount();
 
@@ -58,52 +58,33 @@ private:
     void FamilyField_Change();
     void GenusField_Change();
     void SpeciesField_Change();
+
     void Generate(Run run);
-    void Command1_Click();
-    void Command2_Click();
-    void Command3_Click();
-    void Command4_Click();
+    void Command1_Click(); // Generate on the Foods tab
+    void Command2_Click(); // Generate on the Vendors tab
+    void Command3_Click(); // Generate on the Infusions tab
+    void Command4_Click(); // Generate on the Dolls tab
 
     void NewMNU_Click();
     void SaveMNU_Click();
     void QuitMNU_Click();
     void AboutMNU_Click();
 
-    QMenuBar* menuBar_ = nullptr;
-    QWidget* client_ = nullptr; // the area below the menu bar
-    TabContainer* SSTab1 = nullptr;
-    QLineEdit* NameField = nullptr;
-    QLineEdit* QuantityField = nullptr;
-    QLineEdit* UsedField = nullptr;
-    QLineEdit* FamilyField = nullptr;
-    QLineEdit* GenusField = nullptr;
-    QLineEdit* SpeciesField = nullptr;
-    QLineEdit* ClassField = nullptr;
-    QPlainTextEdit* ScriptField = nullptr;
+    QMenuBar* menuBar_;
+    QWidget* client_; // the area below the menu bar
+    Form form_;
 
-    QLineEdit* VendorField1 = nullptr;
-    QLineEdit* VendorField2 = nullptr;
-    QLineEdit* VendorField3 = nullptr;
-    QLineEdit* VendorField4 = nullptr;
-    QRadioButton* Option1 = nullptr;
-    QRadioButton* Option2 = nullptr;
-    QPushButton* Command2 = nullptr;
-
-    std::array<QComboBox*, 4> Infusion{};
-    std::array<QComboBox*, 4> Amount{};
-    QPushButton* Command3 = nullptr;
-
-    QLineEdit* FoodField1 = nullptr;
-    QLineEdit* FoodField2 = nullptr;
-    QLineEdit* FoodField3 = nullptr;
-    QPlainTextEdit* FoodField4 = nullptr;
-    QPushButton* Command1 = nullptr;
-
-    QLineEdit* DollsField1 = nullptr;
-    QLineEdit* DollsField2 = nullptr;
-    QLineEdit* DollsField3 = nullptr;
-    QPushButton* Command4 = nullptr;
+    // The controls the handlers read or set by name.
+    QLineEdit* FamilyField;
+    QLineEdit* GenusField;
+    QLineEdit* SpeciesField;
+    QLineEdit* ClassField;
+    QLineEdit* NameField;
+    QPlainTextEdit* ScriptField;
+    QRadioButton* Option1;
 
     std::unique_ptr<About> about_; // created the first time it is asked for
     bool IsComplete = false;
 };
+
+} // namespace tolvane

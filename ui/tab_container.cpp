@@ -6,6 +6,7 @@
 #include <QStylePainter>
 #include <QTabBar>
 
+namespace tolvane {
 namespace {
 
 constexpr int TabsPerRow = 5;
@@ -71,6 +72,11 @@ QWidget* TabContainer::addTab(const QString& caption)
     return page;
 }
 
+QWidget* TabContainer::page(int index) const
+{
+    return pages_->widget(index);
+}
+
 void TabContainer::resizeEvent(QResizeEvent*)
 {
     pages_->setGeometry(rect());
@@ -95,3 +101,5 @@ void TabContainer::paintEvent(QPaintEvent*)
         painter.drawPrimitive(QStyle::PE_FrameTabWidget, frame);
     }
 }
+
+} // namespace tolvane

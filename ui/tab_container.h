@@ -9,6 +9,8 @@
 class QStackedWidget;
 class QTabBar;
 
+namespace tolvane {
+
 class TabContainer : public QWidget {
     Q_OBJECT
 
@@ -17,6 +19,7 @@ public:
 
     // Returns the new tab's page, on which the tab's controls are placed.
     QWidget* addTab(const QString& caption);
+    [[nodiscard]] QWidget* page(int index) const;
     [[nodiscard]] QTabBar* tabBar() const { return tabBar_; }
 
 protected:
@@ -27,3 +30,5 @@ private:
     QTabBar* tabBar_;
     QStackedWidget* pages_;
 };
+
+} // namespace tolvane

@@ -4,8 +4,15 @@
 
 #include <QRect>
 
+namespace tolvane {
+
 struct Twips {
     int left, top, width, height;
 
-    [[nodiscard]] QRect pixels() const { return {left / 15, top / 15, width / 15, height / 15}; }
+    [[nodiscard]] constexpr QRect pixels() const
+    {
+        return {left / 15, top / 15, width / 15, height / 15};
+    }
 };
+
+} // namespace tolvane

@@ -1,0 +1,44 @@
+#include "application.h"
+
+#include "deferred_icon_style.h"
+#include "design_font.h"
+#include "main_window.h"
+
+#include <QAccessibleWidget>
+
+#include <csignal>
+
+namespace tolvane {
+namespace {
+
+// Assistive tools announce the window as a window, as they would a main
+// window, rather than as an untitled pane.
+QAccessibleInterface* AccessibleAsWindow(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(Main::staticMetaObject.className()) &&
+        object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Application::Application(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+#ifdef SIGXFSZ
+    // A save beyond a file-size limit must fail like any other write and be
+    // reported, not kill the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+    // Lets the desktop match the window to its menu entry and icon.
+    setDesktopFileName(QStringLiteral("io.tolvane.Tolvane"));
+    setStyle(new DeferredIconStyle);
+    setFont(DesignFont());
+    // The main window ends the program itself; the About panel never does.
+    setQuitOnLastWindowClosed(false);
+    QAccessible::installFactory(AccessibleAsWindow);
+}
+
+} // namespace tolvane

@@ -1,0 +1,182 @@
+#include "form.h"
+
+#include "controls.h"
+#include "std_text.h"
+#include "tab_container.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace tolvane {
+namespace {
+
+using form::Kind;
+
+// A row's widget as the class its kind is made of; the caller has checked the kind.
+template <Kind kind>
+auto* As(QWidget* widget)
+{
+    return static_cast<typename WidgetOf<kind>::type*>(widget);
+}
+
+// The record keeps a multi-line box's line breaks as CR LF, the box as '\n'.
+QString BoxText(const std::string& text)
+{
+    return ToQt(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
+
+} // namespace
+
+Form::Form(QWidget* client)
+{
+    for (std::size_t row = 0; row < form::Controls.size(); ++row) {
+        widgets_[row] = Create(form::Controls[row], client);
+    }
+    LinkLabels();
+    ChainFocus();
+}
+
+QWidget* Form::Create(const form::Control& control, QWidget* client) const
+{
+    static const ObjectFields startValues;
+    QWidget* parent = client;
+    if (control.container != form::Window) {
+        parent = Widget<0>()->page(form::TabIndex(control.container));
+    }
+    const QString name = ToQt(control.name);
+    const QString caption = ToQt(control.caption);
+    switch (control.kind) {
+    case Kind::Tabs: {
+        auto* tabs = new TabContainer(parent);
+        tabs->setObjectName(name);
+        tabs->setGeometry(control.place.pixels());
+        for (const std::string_view tabCaption : form::TabCaptions) {
+            tabs->addTab(ToQt(tabCaption));
+        }
+        return tabs;
+    }
+    case Kind::Label:
+        return MakeLabel(parent, name, caption, control.place);
+    case Kind::TextBox:
+        return MakeTextBox(parent, name, ToQt(startValues.*control.text), control.place);
+    case Kind::MultiLineBox: {
+        QPlainTextEdit* box = MakeMultiLineBox(parent, name, control.place);
+        if (control.text) {
+            box->setPlainText(BoxText(startValues.*control.text));
+        }
+        return box;
+    }
+    case Kind::Button:
+        return MakeButton(parent, name, caption, control.place);
+    case Kind::Option:
+        return MakeOption(parent, name, caption, control.place);
+    case Kind::List:
+        return MakeList(parent, name, control.place);
+    case Kind::Picture:
+        return MakePicture(parent, name, control.place.left, control.place.top);
+    }
+    Q_UNREACHABLE();
+}
+
+void Form::LinkLabels() const
+{
+    for (std::size_t row = 0; row < form::Controls.size(); ++row) {
+        const std::string_view label = form::Controls[row].label;
+        if (!label.empty()) {
+            As<Kind::Label>(widgets_[form::RowOf(label)])->setBuddy(widgets_[row]);
+        }
+    }
+}
+
+// One chain over every tab: Qt skips the controls of the hidden ones.
+void Form::ChainFocus() const
+{
+    QWidget* previous = nullptr;
+    for (const std::size_t row : form::FocusChain) {
+        QWidget* widget = widgets_[row];
+        if (QWidget* proxy = widget->focusProxy()) {
+            widget = proxy; // the tab container's headers
+        }
+        if (previous) {
+            QWidget::setTabOrder(previous, widget);
+        }
+        previous = widget;
+    }
+}
+
+ObjectFields Form::Snapshot() const
+{
+    ObjectFields fields;
+    for (std::size_t row = 0; row < form::Controls.size(); ++row) {
+        const form::Control& control = form::Controls[row];
+        QWidget* widget = widgets_[row];
+        switch (control.kind) {
+        case Kind::TextBox:
+            fields.*control.text = ToStd(As<Kind::TextBox>(widget)->text());
+            break;
+        case Kind::MultiLineBox:
+            if (control.text) {
+                fields.*control.text = ToStd(PlainText(As<Kind::MultiLineBox>(widget))
+                                                 .replace(QLatin1Char('\n'), QLatin1String("\r\n")));
+            }
+            break;
+        case Kind::Option:
+            if (As<Kind::Option>(widget)->isChecked()) {
+                fields.*control.choice = control.chosenWhen;
+            }
+            break;
+        case Kind::List:
+            (fields.*control.positions)[control.index] = As<Kind::List>(widget)->currentIndex();
+            break;
+        default:
+            break;
+        }
+    }
+    return fields;
+}
+
+void Form::Apply(const ObjectFields& values) const
+{
+    for (const std::size_t row : form::NewOrder) {
+        const form::Control& control = form::Controls[row];
+        QWidget* widget = widgets_[row];
+        switch (control.kind) {
+        case Kind::TextBox:
+            As<Kind::TextBox>(widget)->setText(ToQt(values.*control.text));
+            break;
+        case Kind::MultiLineBox:
+            As<Kind::MultiLineBox>(widget)->setPlainText(
+                control.text ? BoxText(values.*control.text) : QString());
+            break;
+        case Kind::Option:
+            // Choosing one option button clears the other of its group.
+            if (values.*control.choice == control.chosenWhen) {
+                As<Kind::Option>(widget)->setChecked(true);
+            }
+            break;
+        case Kind::List:
+            As<Kind::List>(widget)->setCurrentIndex((values.*control.positions)[control.index]);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+std::array<QComboBox*, 4> Form::Lists(std::array<int, 4> ObjectFields::*positions) const
+{
+    std::array<QComboBox*, 4> lists{};
+    for (std::size_t row = 0; row < form::Controls.size(); ++row) {
+        const form::Control& control = form::Controls[row];
+        if (control.kind == Kind::List && control.positions == positions) {
+            lists[control.index] = As<Kind::List>(widgets_[row]);
+        }
+    }
+    return lists;
+}
+
+} // namespace tolvane

@@ -32,19 +32,19 @@ private slots:
 private:
     static void RepaintedOrNot();
 
-    std::optional<WindowFixture> ui;
+    std::optional<WindowFixture> ui_;
 };
 
 void KeystrokeLatency::initTestCase()
 {
-    ui.emplace();
-    QVERIFY2(ui->Error().isEmpty(), qPrintable(ui->Error()));
+    ui_.emplace();
+    QVERIFY2(ui_->Error().isEmpty(), qPrintable(ui_->Error()));
 }
 
 void KeystrokeLatency::cleanupTestCase()
 {
-    const QStringList warnings = ui->Warnings();
-    ui.reset();
+    const QStringList warnings = ui_->Warnings();
+    ui_.reset();
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
 }
 
@@ -65,8 +65,8 @@ void KeystrokeLatency::familyKeyToClass_data()
 void KeystrokeLatency::familyKeyToClass()
 {
     QFETCH(bool, repainted);
-    auto* family = Find<QLineEdit>(ui->Window(), QStringLiteral("FamilyField"));
-    auto* classField = Find<QLineEdit>(ui->Window(), QStringLiteral("ClassField"));
+    auto* family = Find<QLineEdit>(ui_->Window(), QStringLiteral("FamilyField"));
+    auto* classField = Find<QLineEdit>(ui_->Window(), QStringLiteral("ClassField"));
     family->setFocus();
 
     QSignalSpy classChanges(classField, &QLineEdit::textChanged);
@@ -97,9 +97,9 @@ void KeystrokeLatency::generatePressToScript_data()
 void KeystrokeLatency::generatePressToScript()
 {
     QFETCH(bool, repainted);
-    Find<QTabBar>(ui->Window(), QStringLiteral("SSTab1Headers"))->setCurrentIndex(2);
-    auto* generate = Find<QPushButton>(ui->Window(), QStringLiteral("Command1"));
-    auto* script = Find<QPlainTextEdit>(ui->Window(), QStringLiteral("ScriptField"));
+    Find<QTabBar>(ui_->Window(), QStringLiteral("SSTab1Headers"))->setCurrentIndex(2);
+    auto* generate = Find<QPushButton>(ui_->Window(), QStringLiteral("Command1"));
+    auto* script = Find<QPlainTextEdit>(ui_->Window(), QStringLiteral("ScriptField"));
     QSignalSpy scriptChanges(script, &QPlainTextEdit::textChanged);
 
     int presses = 0;

@@ -10,6 +10,6 @@ namespace tolvane {
 // The header's kind line is "* Auto Infusion", as for the infusion script.
 [[nodiscard]] std::string GenerateDoll(const ObjectFields& fields);
 
-GenerationOutcome RunDoll(ObjectFields& fields, bool& IsComplete);
+[[nodiscard]] GenerationOutcome RunDoll(ObjectFields& fields, bool& IsComplete);
 
 } // namespace tolvane

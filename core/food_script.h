@@ -13,6 +13,6 @@ namespace tolvane {
 [[nodiscard]] std::string GenerateFood(const ObjectFields& fields);
 
 // The only run that stops, after updating the class, when the class is "Invalid".
-GenerationOutcome RunFood(ObjectFields& fields, bool& IsComplete);
+[[nodiscard]] GenerationOutcome RunFood(ObjectFields& fields, bool& IsComplete);
 
 } // namespace tolvane

@@ -11,6 +11,6 @@ namespace tolvane {
 
 // Recomputes the class before it tests the required fields, so even a run that
 // stops for an empty field refills ClassField.
-GenerationOutcome RunInfusion(ObjectFields& fields, bool& IsComplete);
+[[nodiscard]] GenerationOutcome RunInfusion(ObjectFields& fields, bool& IsComplete);
 
 } // namespace tolvane

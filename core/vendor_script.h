@@ -15,6 +15,6 @@ namespace tolvane {
 
 // The created object's class is composed before UpdateClass; when it cannot
 // be, the run ends with Beep and nothing else.
-GenerationOutcome RunVendor(ObjectFields& fields, bool& IsComplete);
+[[nodiscard]] GenerationOutcome RunVendor(ObjectFields& fields, bool& IsComplete);
 
 } // namespace tolvane

@@ -25,18 +25,18 @@ private slots:
 private:
     static QWidget* Panel();
 
-    std::optional<WindowFixture> ui;
+    std::optional<WindowFixture> ui_;
 };
 
 void TestAbout::init()
 {
-    ui.emplace();
-    QVERIFY2(ui->Error().isEmpty(), qPrintable(ui->Error()));
+    ui_.emplace();
+    QVERIFY2(ui_->Error().isEmpty(), qPrintable(ui_->Error()));
 }
 
 void TestAbout::cleanup()
 {
-    ui.reset();
+    ui_.reset();
 }
 
 QWidget* TestAbout::Panel()
@@ -52,11 +52,11 @@ QWidget* TestAbout::Panel()
 void TestAbout::replacesMainAndLooksTheSameEachTime()
 {
     for (int time = 0; time < 2; ++time) {
-        ui->Window().move(300 + 40 * time, 200);
-        Trigger(ui->Window(), "AboutMNU");
+        ui_->Window().move(300 + 40 * time, 200);
+        Trigger(ui_->Window(), "AboutMNU");
         QWidget* panel = Panel();
         QVERIFY(panel);
-        QVERIFY(!ui->Window().isVisible());
+        QVERIFY(!ui_->Window().isVisible());
         QCOMPARE(panel->geometry(), QRect(185, 125, 311, 234));
         QVERIFY(panel->windowFlags().testFlag(Qt::FramelessWindowHint));
         QCOMPARE(Find<QLabel>(*panel, QStringLiteral("Label1"))->text(), QStringLiteral("Tolvane"));
@@ -66,7 +66,7 @@ void TestAbout::replacesMainAndLooksTheSameEachTime()
 
         QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(5, 5));
         QVERIFY(!Panel());
-        QVERIFY(ui->Window().isVisible());
+        QVERIFY(ui_->Window().isVisible());
     }
 }
 
@@ -88,12 +88,12 @@ void TestAbout::anyPressBringsMainBackUnchanged()
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(QString, where);
 
-    Find<QLineEdit>(ui->Window(), QStringLiteral("NameField"))->setText(QStringLiteral("kept"));
-    Find<QComboBox>(ui->Window(), QStringLiteral("Amount(2)"))->setCurrentIndex(42);
-    Find<QTabBar>(ui->Window(), QStringLiteral("SSTab1Headers"))->setCurrentIndex(3);
-    const tolvane::ObjectFields before = ui->Window().Snapshot();
+    Find<QLineEdit>(ui_->Window(), QStringLiteral("NameField"))->setText(QStringLiteral("kept"));
+    Find<QComboBox>(ui_->Window(), QStringLiteral("Amount(2)"))->setCurrentIndex(42);
+    Find<QTabBar>(ui_->Window(), QStringLiteral("SSTab1Headers"))->setCurrentIndex(3);
+    const tolvane::ObjectFields before = ui_->Window().Snapshot();
 
-    Trigger(ui->Window(), "AboutMNU");
+    Trigger(ui_->Window(), "AboutMNU");
     QWidget* panel = Panel();
     QVERIFY(panel);
     QTest::keyClicks(panel, QStringLiteral("typing does nothing"));
@@ -102,22 +102,22 @@ void TestAbout::anyPressBringsMainBackUnchanged()
     QTest::mousePress(target, button, modifiers, QPoint(3, 3));
 
     QVERIFY(!Panel());
-    QVERIFY(ui->Window().isVisible());
-    QCOMPARE(ui->Window().Snapshot(), before);
-    QCOMPARE(Find<QTabBar>(ui->Window(), QStringLiteral("SSTab1Headers"))->currentIndex(), 3);
-    QCOMPARE(Find<QComboBox>(ui->Window(), QStringLiteral("Infusion(0)"))->count(), 256);
+    QVERIFY(ui_->Window().isVisible());
+    QCOMPARE(ui_->Window().Snapshot(), before);
+    QCOMPARE(Find<QTabBar>(ui_->Window(), QStringLiteral("SSTab1Headers"))->currentIndex(), 3);
+    QCOMPARE(Find<QComboBox>(ui_->Window(), QStringLiteral("Infusion(0)"))->count(), 256);
 }
 
 // The window system's close keystroke must not leave the program running with
 // no window at all.
 void TestAbout::closingItOtherwiseBringsMainBackToo()
 {
-    Trigger(ui->Window(), "AboutMNU");
+    Trigger(ui_->Window(), "AboutMNU");
     QWidget* panel = Panel();
     QVERIFY(panel);
     panel->close();
     QVERIFY(!Panel());
-    QVERIFY(ui->Window().isVisible());
+    QVERIFY(ui_->Window().isVisible());
 }
 
 TOLVANE_GUI_TEST_MAIN(TestAbout)

@@ -19,9 +19,9 @@ constexpr int OneMegabyte = 1 << 20;
 
 // The texts every line-free field gets, and the numbers family, genus and
 // species get (on the window and for the vendor's created object).
-const char* const TextFields[] = {"QuantityField", "UsedField",   "FoodField1",  "FoodField2",
-                                  "FoodField3",    "DollsField1", "DollsField2", "DollsField3",
-                                  "VendorField1"};
+const char* const TextFields[] = {"QuantityField", "UsedField",   "FoodField1",
+                                  "FoodField2",    "FoodField3",  "DollsField1",
+                                  "DollsField2",   "DollsField3", "VendorField1"};
 const char* const NumberFields[] = {"FamilyField",  "GenusField",   "SpeciesField",
                                     "VendorField2", "VendorField3", "VendorField4"};
 
@@ -47,20 +47,20 @@ private slots:
 private:
     void Enter(const QString& name, const QString& text, bool paste);
 
-    std::optional<WindowFixture> ui;
+    std::optional<WindowFixture> ui_;
 };
 
 void TestLargeInput::init()
 {
-    ui.emplace();
-    QVERIFY2(ui->Error().isEmpty(), qPrintable(ui->Error()));
+    ui_.emplace();
+    QVERIFY2(ui_->Error().isEmpty(), qPrintable(ui_->Error()));
 }
 
 void TestLargeInput::cleanup()
 {
-    const int beeps = ui->Beeps();
-    const QStringList warnings = ui->Warnings();
-    ui.reset();
+    const int beeps = ui_->Beeps();
+    const QStringList warnings = ui_->Warnings();
+    ui_.reset();
     QCOMPARE(beeps, 0);
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
 }
@@ -68,7 +68,7 @@ void TestLargeInput::cleanup()
 // Sets a field's text, or pastes it over the field's whole text.
 void TestLargeInput::Enter(const QString& name, const QString& text, bool paste)
 {
-    auto* box = Find<QLineEdit>(ui->Window(), name);
+    auto* box = Find<QLineEdit>(ui_->Window(), name);
     if (!paste) {
         box->setText(text);
         return;
@@ -92,9 +92,12 @@ void TestLargeInput::generateAndSave_data()
     }
     const QString megabyteNumber = QString(OneMegabyte - 1, QLatin1Char('0')) + QLatin1Char('1');
 
-    QTest::newRow("1 MB unbroken") << QString(OneMegabyte, QLatin1Char('x')) << megabyteNumber << false;
-    QTest::newRow("1 MB of accents, CJK, emoji, right-to-left") << megabyteOfMixed << QStringLiteral("1") << false;
-    QTest::newRow("pasted, with line breaks") << QStringLiteral("first\r\nsecond\nthird\rfourth") << QStringLiteral("-1") << true;
+    QTest::newRow("1 MB unbroken")
+        << QString(OneMegabyte, QLatin1Char('x')) << megabyteNumber << false;
+    QTest::newRow("1 MB of accents, CJK, emoji, right-to-left")
+        << megabyteOfMixed << QStringLiteral("1") << false;
+    QTest::newRow("pasted, with line breaks")
+        << QStringLiteral("first\r\nsecond\nthird\rfourth") << QStringLiteral("-1") << true;
 }
 
 void TestLargeInput::generateAndSave()
@@ -109,24 +112,25 @@ void TestLargeInput::generateAndSave()
     for (const char* name : NumberFields) {
         Enter(QString::fromLatin1(name), number, paste);
     }
-    auto* eaten = Find<QPlainTextEdit>(ui->Window(), QStringLiteral("FoodField4"));
+    auto* eaten = Find<QPlainTextEdit>(ui_->Window(), QStringLiteral("FoodField4"));
     QGuiApplication::clipboard()->setText(text);
     eaten->paste();
 
-    const QString classText = number == QLatin1String("-1") ? QStringLiteral("-16843008")
-                                                             : QStringLiteral("16843008");
+    const QString classText =
+        number == QLatin1String("-1") ? QStringLiteral("-16843008") : QStringLiteral("16843008");
     const QByteArray name = WithCrLf(QStringLiteral("name ") + text + QLatin1Char('\n')).toUtf8();
-    const QByteArray scrp =
-        WithCrLf(QStringLiteral("\nscrp %1 %1 %1 ").arg(number)).toUtf8();
+    const QByteArray scrp = WithCrLf(QStringLiteral("\nscrp %1 %1 %1 ").arg(number)).toUtf8();
 
     for (const char* button : {"Command1", "Command2", "Command3", "Command4"}) {
         // The name goes into the script; the file gets a name the system takes.
         Enter(QStringLiteral("NameField"), text, paste);
         QElapsedTimer clock;
         clock.start();
-        QTest::mouseClick(Find<QPushButton>(ui->Window(), QString::fromLatin1(button)), Qt::LeftButton);
-        Find<QLineEdit>(ui->Window(), QStringLiteral("NameField"))->setText(QStringLiteral("saved"));
-        Trigger(ui->Window(), "SaveMNU");
+        QTest::mouseClick(Find<QPushButton>(ui_->Window(), QString::fromLatin1(button)),
+                          Qt::LeftButton);
+        Find<QLineEdit>(ui_->Window(), QStringLiteral("NameField"))
+            ->setText(QStringLiteral("saved"));
+        Trigger(ui_->Window(), "SaveMNU");
         qInfo("%s, %s: Generate + Save took %lld ms", QTest::currentDataTag(), button,
               clock.elapsed());
 

@@ -47,35 +47,38 @@ private slots:
 private:
     QLineEdit* Text(const char* name) const
     {
-        return Find<QLineEdit>(ui->Window(), QString::fromLatin1(name));
+        return Find<QLineEdit>(ui_->Window(), QString::fromLatin1(name));
     }
     QPlainTextEdit* ScriptField() const
     {
-        return Find<QPlainTextEdit>(ui->Window(), QStringLiteral("ScriptField"));
+        return Find<QPlainTextEdit>(ui_->Window(), QStringLiteral("ScriptField"));
     }
-    QTabBar* TabHeaders() const { return Find<QTabBar>(ui->Window(), QStringLiteral("SSTab1Headers")); }
+    QTabBar* TabHeaders() const
+    {
+        return Find<QTabBar>(ui_->Window(), QStringLiteral("SSTab1Headers"));
+    }
     void Retype(const QString& name, const QString& text);
 
-    std::optional<WindowFixture> ui;
+    std::optional<WindowFixture> ui_;
 };
 
 void TestMainWindow::init()
 {
-    ui.emplace();
-    QVERIFY2(ui->Error().isEmpty(), qPrintable(ui->Error()));
+    ui_.emplace();
+    QVERIFY2(ui_->Error().isEmpty(), qPrintable(ui_->Error()));
 }
 
 void TestMainWindow::cleanup()
 {
-    const QStringList warnings = ui->Warnings();
-    ui.reset();
+    const QStringList warnings = ui_->Warnings();
+    ui_.reset();
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
 }
 
 // Clears a field and types the text key by key, as a user does.
 void TestMainWindow::Retype(const QString& name, const QString& text)
 {
-    auto* box = Find<QLineEdit>(ui->Window(), name);
+    auto* box = Find<QLineEdit>(ui_->Window(), name);
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Delete);
     QTest::keyClicks(box, text);
@@ -98,18 +101,20 @@ void TestMainWindow::startState()
         QCOMPARE(box->maxLength(), std::numeric_limits<int>::max());
     }
     QVERIFY(ScriptField()->toPlainText().isEmpty());
-    QVERIFY(Find<QPlainTextEdit>(ui->Window(), QStringLiteral("FoodField4"))->toPlainText().isEmpty());
-    QVERIFY(Find<QRadioButton>(ui->Window(), QStringLiteral("Option1"))->isChecked());
-    QVERIFY(!Find<QRadioButton>(ui->Window(), QStringLiteral("Option2"))->isChecked());
+    QVERIFY(
+        Find<QPlainTextEdit>(ui_->Window(), QStringLiteral("FoodField4"))->toPlainText().isEmpty());
+    QVERIFY(Find<QRadioButton>(ui_->Window(), QStringLiteral("Option1"))->isChecked());
+    QVERIFY(!Find<QRadioButton>(ui_->Window(), QStringLiteral("Option2"))->isChecked());
     QCOMPARE(TabHeaders()->currentIndex(), 0);
     QCOMPARE(TabHeaders()->tabText(2), QStringLiteral("&Foods"));
-    QCOMPARE(ui->Window().windowTitle(), QStringLiteral("Tolvane V 1.0"));
+    QCOMPARE(ui_->Window().windowTitle(), QStringLiteral("Tolvane V 1.0"));
     // The client area below the menu bar: 4575 x 6750 twips.
-    QCOMPARE(Find(ui->Window(), QStringLiteral("SSTab1"))->parentWidget()->size(), QSize(305, 450));
+    QCOMPARE(Find(ui_->Window(), QStringLiteral("SSTab1"))->parentWidget()->size(),
+             QSize(305, 450));
 
     for (int i = 0; i < 4; ++i) {
-        auto* chemicals = Find<QComboBox>(ui->Window(), QStringLiteral("Infusion(%1)").arg(i));
-        auto* amounts = Find<QComboBox>(ui->Window(), QStringLiteral("Amount(%1)").arg(i));
+        auto* chemicals = Find<QComboBox>(ui_->Window(), QStringLiteral("Infusion(%1)").arg(i));
+        auto* amounts = Find<QComboBox>(ui_->Window(), QStringLiteral("Amount(%1)").arg(i));
         for (QComboBox* list : {chemicals, amounts}) {
             QCOMPARE(list->count(), 256);
             QCOMPARE(list->currentIndex(), 0);
@@ -120,7 +125,7 @@ void TestMainWindow::startState()
         QCOMPARE(amounts->currentText(), QStringLiteral("0"));
         QCOMPARE(amounts->itemText(255), QStringLiteral("255"));
     }
-    for (QPushButton* button : ui->Window().findChildren<QPushButton*>()) {
+    for (QPushButton* button : ui_->Window().findChildren<QPushButton*>()) {
         QVERIFY(!button->isDefault() && !button->autoDefault());
     }
 }
@@ -144,7 +149,7 @@ void TestMainWindow::pictures()
     QFETCH(QString, name);
     QFETCH(QSize, size);
 
-    const auto* picture = Find<QLabel>(ui->Window(), name);
+    const auto* picture = Find<QLabel>(ui_->Window(), name);
     QCOMPARE(picture->pixmap().size(), size);
     QCOMPARE(picture->size(), size);
 }
@@ -158,7 +163,7 @@ void TestMainWindow::designedPlaces_data()
     for (const tolvane::form::Control& control : tolvane::form::Controls) {
         QTest::newRow(control.name.data())
             << QString::fromUtf8(control.name.data(), static_cast<qsizetype>(control.name.size()))
-            << (control.container != tolvane::form::Window) << control.place.pixels();
+            << (control.container != tolvane::form::Window) << control.place.Pixels();
     }
 }
 
@@ -170,9 +175,9 @@ void TestMainWindow::designedPlaces()
     QFETCH(bool, onATab);
     QFETCH(QRect, place);
 
-    QWidget* tabs = Find(ui->Window(), QStringLiteral("SSTab1"));
+    QWidget* tabs = Find(ui_->Window(), QStringLiteral("SSTab1"));
     QWidget* container = onATab ? tabs : tabs->parentWidget();
-    const QWidget* control = Find(ui->Window(), name);
+    const QWidget* control = Find(ui_->Window(), name);
     QCOMPARE(QRect(control->mapTo(container, QPoint(0, 0)), control->size()), place);
 }
 
@@ -202,7 +207,7 @@ void TestMainWindow::liveClass()
     QFETCH(QString, typed);
     QFETCH(QStringList, classAfterEachKey);
 
-    QLineEdit* box = Find<QLineEdit>(ui->Window(), field);
+    QLineEdit* box = Find<QLineEdit>(ui_->Window(), field);
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Delete);
     QCOMPARE(Text("ClassField")->text(), QStringLiteral("Invalid"));
@@ -262,10 +267,10 @@ void TestMainWindow::generate()
     for (const auto& [name, text] : edits) {
         Retype(name, text);
     }
-    QTest::mouseClick(Find<QPushButton>(ui->Window(), button), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(ui_->Window(), button), Qt::LeftButton);
 
     QCOMPARE(Text("ClassField")->text(), classField);
-    QCOMPARE(ui->Beeps(), beeps);
+    QCOMPARE(ui_->Beeps(), beeps);
     const QString script = ScriptField()->toPlainText();
     if (scriptHas.isEmpty()) {
         QCOMPARE(script, previous);
@@ -279,8 +284,8 @@ void TestMainWindow::generate()
 void TestMainWindow::infusionFirstPressRefillsClass()
 {
     Retype(QStringLiteral("ClassField"), QString());
-    auto* generate = Find<QPushButton>(ui->Window(), QStringLiteral("Command3"));
-    QTest::mouseClick(Find<QPushButton>(ui->Window(), QStringLiteral("Command1")), Qt::LeftButton);
+    auto* generate = Find<QPushButton>(ui_->Window(), QStringLiteral("Command3"));
+    QTest::mouseClick(Find<QPushButton>(ui_->Window(), QStringLiteral("Command1")), Qt::LeftButton);
     QCOMPARE(Text("ClassField")->text(), QString());
 
     QTest::mouseClick(generate, Qt::LeftButton);
@@ -293,16 +298,16 @@ void TestMainWindow::infusionFirstPressRefillsClass()
 
 void TestMainWindow::snapshotCarriesLinesAsCrLf()
 {
-    auto* eaten = Find<QPlainTextEdit>(ui->Window(), QStringLiteral("FoodField4"));
+    auto* eaten = Find<QPlainTextEdit>(ui_->Window(), QStringLiteral("FoodField4"));
     QTest::keyClicks(eaten, QStringLiteral("stim writ\u00a0one"));
     QTest::keyClick(eaten, Qt::Key_Return);
     QTest::keyClicks(eaten, QStringLiteral("two"));
     QTest::keyClick(eaten, Qt::Key_Return);
-    Find<QComboBox>(ui->Window(), QStringLiteral("Infusion(2)"))->setCurrentIndex(100);
-    Find<QComboBox>(ui->Window(), QStringLiteral("Amount(3)"))->setCurrentIndex(255);
-    Find<QRadioButton>(ui->Window(), QStringLiteral("Option2"))->click();
+    Find<QComboBox>(ui_->Window(), QStringLiteral("Infusion(2)"))->setCurrentIndex(100);
+    Find<QComboBox>(ui_->Window(), QStringLiteral("Amount(3)"))->setCurrentIndex(255);
+    Find<QRadioButton>(ui_->Window(), QStringLiteral("Option2"))->click();
 
-    const tolvane::ObjectFields fields = ui->Window().Snapshot();
+    const tolvane::ObjectFields fields = ui_->Window().Snapshot();
     QCOMPARE(fields.FoodField4, "stim writ\u00a0one\r\ntwo\r\n");
     QCOMPARE(fields.Infusion, (std::array{0, 0, 100, 0}));
     QCOMPARE(fields.Amount, (std::array{0, 0, 0, 255}));
@@ -313,11 +318,11 @@ void TestMainWindow::switchingTabsKeepsValues()
 {
     Retype(QStringLiteral("DollsField1"), QStringLiteral("doll"));
     ScriptField()->setPlainText(QStringLiteral("kept"));
-    const tolvane::ObjectFields before = ui->Window().Snapshot();
+    const tolvane::ObjectFields before = ui_->Window().Snapshot();
     for (int tab : {3, 2, 1, 0, 2}) {
         TabHeaders()->setCurrentIndex(tab);
     }
-    QCOMPARE(ui->Window().Snapshot(), before);
+    QCOMPARE(ui_->Window().Snapshot(), before);
     QCOMPARE(ScriptField()->toPlainText(), QStringLiteral("kept"));
 }
 
@@ -354,8 +359,8 @@ void TestMainWindow::focusOrder()
     QFETCH(int, tab);
     QFETCH(QStringList, order);
 
-    ui->Window().activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&ui->Window()));
+    ui_->Window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&ui_->Window()));
     TabHeaders()->setCurrentIndex(tab);
     TabHeaders()->setFocus();
 
@@ -378,34 +383,35 @@ void TestMainWindow::newSetsEveryFieldInOrder()
     }
     Retype(QStringLiteral("ClassField"), QStringLiteral("by hand"));
     ScriptField()->setPlainText(QStringLiteral("unsaved"));
-    Find<QPlainTextEdit>(ui->Window(), QStringLiteral("FoodField4"))->setPlainText(QStringLiteral("x"));
-    Find<QRadioButton>(ui->Window(), QStringLiteral("Option2"))->click();
-    for (QComboBox* list : ui->Window().findChildren<QComboBox*>()) {
+    Find<QPlainTextEdit>(ui_->Window(), QStringLiteral("FoodField4"))
+        ->setPlainText(QStringLiteral("x"));
+    Find<QRadioButton>(ui_->Window(), QStringLiteral("Option2"))->click();
+    for (QComboBox* list : ui_->Window().findChildren<QComboBox*>()) {
         list->setCurrentIndex(9);
     }
     TabHeaders()->setCurrentIndex(2);
 
     QStringList steps;
-    for (QLineEdit* box : ui->Window().findChildren<QLineEdit*>()) {
+    for (QLineEdit* box : ui_->Window().findChildren<QLineEdit*>()) {
         if (box->parent()->inherits("QComboBox")) {
             continue;
         }
         connect(box, &QLineEdit::textChanged, this,
                 [&steps, box](const QString& text) { steps << box->objectName() + '=' + text; });
     }
-    for (QPlainTextEdit* box : ui->Window().findChildren<QPlainTextEdit*>()) {
+    for (QPlainTextEdit* box : ui_->Window().findChildren<QPlainTextEdit*>()) {
         connect(box, &QPlainTextEdit::textChanged, this,
                 [&steps, box] { steps << box->objectName() + '=' + box->toPlainText(); });
     }
-    connect(Find<QRadioButton>(ui->Window(), QStringLiteral("Option1")), &QRadioButton::toggled, this,
-            [&steps](bool on) { steps << QStringLiteral("Option1=%1").arg(on); });
-    for (QComboBox* list : ui->Window().findChildren<QComboBox*>()) {
+    connect(Find<QRadioButton>(ui_->Window(), QStringLiteral("Option1")), &QRadioButton::toggled,
+            this, [&steps](bool on) { steps << QStringLiteral("Option1=%1").arg(on); });
+    for (QComboBox* list : ui_->Window().findChildren<QComboBox*>()) {
         connect(list, &QComboBox::currentIndexChanged, this, [&steps, list](int index) {
             steps << list->objectName() + '=' + QString::number(index);
         });
     }
 
-    Trigger(ui->Window(), "NewMNU");
+    Trigger(ui_->Window(), "NewMNU");
 
     // A class recomputed inside a field's assignment is recorded before the
     // field's own change; the species' recomputation finds "0" already there.
@@ -425,18 +431,18 @@ void TestMainWindow::newSetsEveryFieldInOrder()
 
     tolvane::ObjectFields designValues;
     designValues.NameField = "New object";
-    QCOMPARE(ui->Window().Snapshot(), designValues);
+    QCOMPARE(ui_->Window().Snapshot(), designValues);
 }
 
 void TestMainWindow::quitEndsTheEventLoop()
 {
-    QTimer::singleShot(0, &ui->Window(), [this] { Trigger(ui->Window(), "QuitMNU"); });
+    QTimer::singleShot(0, &ui_->Window(), [this] { Trigger(ui_->Window(), "QuitMNU"); });
     QCOMPARE(QApplication::exec(), 0);
 }
 
 void TestMainWindow::closingEndsTheEventLoop()
 {
-    QTimer::singleShot(0, &ui->Window(), [this] { ui->Window().close(); });
+    QTimer::singleShot(0, &ui_->Window(), [this] { ui_->Window().close(); });
     QCOMPARE(QApplication::exec(), 0);
 }
 

@@ -33,28 +33,28 @@ private slots:
 
 private:
     static QByteArray Read(const QString& fileName);
-    void Save() { Trigger(ui->Window(), "SaveMNU"); }
+    void Save() { Trigger(ui_->Window(), "SaveMNU"); }
     QLineEdit* NameField() const
     {
-        return Find<QLineEdit>(ui->Window(), QStringLiteral("NameField"));
+        return Find<QLineEdit>(ui_->Window(), QStringLiteral("NameField"));
     }
     QPlainTextEdit* ScriptField() const
     {
-        return Find<QPlainTextEdit>(ui->Window(), QStringLiteral("ScriptField"));
+        return Find<QPlainTextEdit>(ui_->Window(), QStringLiteral("ScriptField"));
     }
 
-    std::optional<WindowFixture> ui;
+    std::optional<WindowFixture> ui_;
 };
 
 void TestSave::init()
 {
-    ui.emplace();
-    QVERIFY2(ui->Error().isEmpty(), qPrintable(ui->Error()));
+    ui_.emplace();
+    QVERIFY2(ui_->Error().isEmpty(), qPrintable(ui_->Error()));
 }
 
 void TestSave::cleanup()
 {
-    ui.reset();
+    ui_.reset();
 }
 
 QByteArray TestSave::Read(const QString& fileName)
@@ -86,13 +86,13 @@ void TestSave::savedBytes()
 
 void TestSave::savesTheGeneratedScript()
 {
-    QTest::mouseClick(Find<QPushButton>(ui->Window(), QStringLiteral("Command1")), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(ui_->Window(), QStringLiteral("Command1")), Qt::LeftButton);
     Save();
 
     const std::string script = tolvane::GenerateFood(tolvane::ObjectFields{});
     QCOMPARE(Read(QStringLiteral("New Object.cos")),
              '"' + QByteArray::fromStdString(script) + "\"\r\n");
-    QVERIFY(ui->Warnings().isEmpty());
+    QVERIFY(ui_->Warnings().isEmpty());
 }
 
 void TestSave::savesTheUsersEdits()
@@ -109,7 +109,7 @@ void TestSave::savesTheUsersEdits()
 void TestSave::emptyBoxAfterNewGivesFourBytes()
 {
     ScriptField()->setPlainText(QStringLiteral("unsaved"));
-    Trigger(ui->Window(), "NewMNU");
+    Trigger(ui_->Window(), "NewMNU");
     Save();
 
     QCOMPARE(Read(QStringLiteral("New object.cos")), QByteArray("\"\"\r\n"));
@@ -147,12 +147,12 @@ void TestSave::failedSaveKeepsTheOldFileAndFields()
     QVERIFY(QDir().mkdir(QStringLiteral("folder.cos")));
     NameField()->setText(name);
     ScriptField()->setPlainText(QStringLiteral("script"));
-    const tolvane::ObjectFields before = ui->Window().Snapshot();
+    const tolvane::ObjectFields before = ui_->Window().Snapshot();
 
     Save();
-    QCOMPARE(ui->Warnings().size(), 1);
-    QVERIFY2(ui->Warnings().first().contains(fileName), qPrintable(ui->Warnings().first()));
-    QCOMPARE(ui->Window().Snapshot(), before);
+    QCOMPARE(ui_->Warnings().size(), 1);
+    QVERIFY2(ui_->Warnings().first().contains(fileName), qPrintable(ui_->Warnings().first()));
+    QCOMPARE(ui_->Window().Snapshot(), before);
     QCOMPARE(ScriptField()->toPlainText(), QStringLiteral("script"));
     QVERIFY(QFileInfo(QStringLiteral("folder.cos")).isDir());
     QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList());
@@ -175,7 +175,7 @@ void TestSave::sizeLimitKeepsTheOldFile()
     Save();
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
 
-    QCOMPARE(ui->Warnings().size(), 1);
+    QCOMPARE(ui_->Warnings().size(), 1);
     QCOMPARE(Read(QStringLiteral("New Object.cos")), old);
     QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("New Object.cos")});

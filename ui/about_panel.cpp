@@ -11,7 +11,7 @@ About::About()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("About"));
-    setFixedSize(Twips{0, 0, 4665, 3510}.pixels().size());
+    setFixedSize(Twips{0, 0, 4665, 3510}.Pixels().size());
 
     // Where the design's faces are missing: a serif for the title, and the
     // window's narrow face for the heading, so that it fits its label.
@@ -24,19 +24,21 @@ About::About()
     headingFont.setPointSizeF(8.25);
     headingFont.setBold(true);
 
-    MakeLabel(this, QStringLiteral("Label1"), tr("Tolvane"), {600, 120, 3495, 375})->setFont(titleFont);
-    MakeLabel(this, QStringLiteral("Label2"), tr("by the Tolvane authors"), {1320, 600, 2415, 255});
-    MakeLabel(this, QStringLiteral("Label6"), tr("Images from :"), {240, 1080, 1215, 255})->setFont(headingFont);
-    MakeLabel(this, QStringLiteral("Label7"), tr("Tolvane"), {600, 1440, 735, 255});
-    MakeLabel(this, QStringLiteral("Label8"), tr("its own artists"), {600, 1800, 1095, 255});
-    MakeLabel(this, QStringLiteral("Label9"), tr("drawn anew for"), {600, 2160, 1455, 255});
-    MakeLabel(this, QStringLiteral("Label10"), tr("this program alone"), {600, 2520, 1815, 255});
-    MakeLabel(this, QStringLiteral("Label3"), tr("Idea: the Tolvane authors"), {1560, 3120, 2895, 255});
+    // clang-format off
+    MakeLabel(this, QStringLiteral("Label1"),  tr("Tolvane"),                   {600,  120,  3495, 375})->setFont(titleFont);
+    MakeLabel(this, QStringLiteral("Label2"),  tr("by the Tolvane authors"),    {1320, 600,  2415, 255});
+    MakeLabel(this, QStringLiteral("Label6"),  tr("Images from :"),             {240,  1080, 1215, 255})->setFont(headingFont);
+    MakeLabel(this, QStringLiteral("Label7"),  tr("Tolvane"),                   {600,  1440, 735,  255});
+    MakeLabel(this, QStringLiteral("Label8"),  tr("its own artists"),           {600,  1800, 1095, 255});
+    MakeLabel(this, QStringLiteral("Label9"),  tr("drawn anew for"),            {600,  2160, 1455, 255});
+    MakeLabel(this, QStringLiteral("Label10"), tr("this program alone"),        {600,  2520, 1815, 255});
+    MakeLabel(this, QStringLiteral("Label3"),  tr("Idea: the Tolvane authors"), {1560, 3120, 2895, 255});
+    // clang-format on
 }
 
 void About::ShowAtItsPlace()
 {
-    move(Twips{2775, 1875, 0, 0}.pixels().topLeft());
+    move(Twips{2775, 1875, 0, 0}.Pixels().topLeft());
     show();
 }
 
@@ -49,7 +51,7 @@ void About::mousePressEvent(QMouseEvent*)
 void About::closeEvent(QCloseEvent* event)
 {
     event->accept();
-    emit closed();
+    emit Closed();
 }
 
 } // namespace tolvane

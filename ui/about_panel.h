@@ -17,7 +17,7 @@ public:
 
 signals:
     // However the panel went away: a mouse press, or the window system.
-    void closed();
+    void Closed();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

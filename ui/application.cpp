@@ -15,8 +15,7 @@ namespace {
 // window, rather than as an untitled pane.
 QAccessibleInterface* AccessibleAsWindow(const QString& className, QObject* object)
 {
-    if (className == QLatin1String(Main::staticMetaObject.className()) &&
-        object->isWidgetType()) {
+    if (className == QLatin1String(Main::staticMetaObject.className()) && object->isWidgetType()) {
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     }
     return nullptr;

@@ -33,7 +33,7 @@ template <typename Control>
 Control* Place(Control* control, const QString& name, Twips place)
 {
     control->setObjectName(name);
-    control->setGeometry(place.pixels());
+    control->setGeometry(place.Pixels());
     return control;
 }
 
@@ -91,7 +91,7 @@ QLabel* MakePicture(QWidget* parent, const QString& name, int left, int top)
     picture->setObjectName(name);
     const QPixmap pixmap = CompiledInPixmap(name.toLower());
     picture->setPixmap(pixmap);
-    picture->setGeometry(QRect(Twips{left, top, 0, 0}.pixels().topLeft(), pixmap.size()));
+    picture->setGeometry(QRect(Twips{left, top, 0, 0}.Pixels().topLeft(), pixmap.size()));
     return picture;
 }
 

@@ -45,7 +45,7 @@ QWidget* Form::Create(const form::Control& control, QWidget* client) const
     static const ObjectFields startValues;
     QWidget* parent = client;
     if (control.container != form::Window) {
-        parent = Widget<0>()->page(form::TabIndex(control.container));
+        parent = Widget<0>()->Page(form::TabIndex(control.container));
     }
     const QString name = ToQt(control.name);
     const QString caption = ToQt(control.caption);
@@ -53,9 +53,9 @@ QWidget* Form::Create(const form::Control& control, QWidget* client) const
     case Kind::Tabs: {
         auto* tabs = new TabContainer(parent);
         tabs->setObjectName(name);
-        tabs->setGeometry(control.place.pixels());
+        tabs->setGeometry(control.place.Pixels());
         for (const std::string_view tabCaption : form::TabCaptions) {
-            tabs->addTab(ToQt(tabCaption));
+            tabs->AddTab(ToQt(tabCaption));
         }
         return tabs;
     }
@@ -120,8 +120,9 @@ ObjectFields Form::Snapshot() const
             break;
         case Kind::MultiLineBox:
             if (control.text) {
-                fields.*control.text = ToStd(PlainText(As<Kind::MultiLineBox>(widget))
-                                                 .replace(QLatin1Char('\n'), QLatin1String("\r\n")));
+                fields.*control.text =
+                    ToStd(PlainText(As<Kind::MultiLineBox>(widget))
+                              .replace(QLatin1Char('\n'), QLatin1String("\r\n")));
             }
             break;
         case Kind::Option:

@@ -24,8 +24,8 @@ inline constexpr Twips ClientArea{2820, 765, 4575, 6750};
 
 // The window's common zone, or one of the four tabs of the tab container.
 enum class Container { Window, VendorsTab, InfusionsTab, FoodsTab, DollsTab };
-inline constexpr std::array<std::string_view, 4> TabCaptions = {"&Vendors", "&Infusions",
-                                                                 "&Foods", "&Dolls"};
+inline constexpr std::array<std::string_view, 4> TabCaptions = {"&Vendors", "&Infusions", "&Foods",
+                                                                "&Dolls"};
 
 enum class Kind { Tabs, Label, TextBox, MultiLineBox, Button, Option, List, Picture };
 
@@ -55,35 +55,39 @@ struct Control {
 // One maker per kind, so that a row can hold only what its kind has.
 constexpr Control Tabs(std::string_view name, Container in, Twips place, int tabOrder)
 {
-    return {.name = name, .kind = Kind::Tabs, .container = in, .place = place,
-            .tabOrder = tabOrder};
+    Control tabs{name, Kind::Tabs, in, place};
+    tabs.tabOrder = tabOrder;
+    return tabs;
 }
 
-constexpr Control Label(std::string_view name, Container in, Twips place,
-                        std::string_view caption)
+constexpr Control Label(std::string_view name, Container in, Twips place, std::string_view caption)
 {
-    return {.name = name, .kind = Kind::Label, .container = in, .place = place,
-            .caption = caption};
+    return {name, Kind::Label, in, place, caption};
 }
 
 constexpr Control Picture(std::string_view name, Container in, Twips place)
 {
-    return {.name = name, .kind = Kind::Picture, .container = in, .place = place};
+    return {name, Kind::Picture, in, place};
 }
 
-constexpr Control Button(std::string_view name, Container in, Twips place,
-                         std::string_view caption, int tabOrder)
+constexpr Control Button(std::string_view name, Container in, Twips place, std::string_view caption,
+                         int tabOrder)
 {
-    return {.name = name, .kind = Kind::Button, .container = in, .place = place,
-            .caption = caption, .tabOrder = tabOrder};
+    Control button{name, Kind::Button, in, place, caption};
+    button.tabOrder = tabOrder;
+    return button;
 }
 
 constexpr Control TextBox(std::string_view name, Container in, Twips place,
                           std::string ObjectFields::*text, int tabOrder, int newStep,
                           std::string_view label = {})
 {
-    return {.name = name, .kind = Kind::TextBox, .container = in, .place = place, .text = text,
-            .tabOrder = tabOrder, .newStep = newStep, .label = label};
+    Control box{name, Kind::TextBox, in, place};
+    box.text = text;
+    box.tabOrder = tabOrder;
+    box.newStep = newStep;
+    box.label = label;
+    return box;
 }
 
 // A box without a member (the script box) holds no value of the record; New empties it.
@@ -91,25 +95,32 @@ constexpr Control MultiLineBox(std::string_view name, Container in, Twips place,
                                std::string ObjectFields::*text, int tabOrder, int newStep,
                                std::string_view label = {})
 {
-    return {.name = name, .kind = Kind::MultiLineBox, .container = in, .place = place,
-            .text = text, .tabOrder = tabOrder, .newStep = newStep, .label = label};
+    Control box = TextBox(name, in, place, text, tabOrder, newStep, label);
+    box.kind = Kind::MultiLineBox;
+    return box;
 }
 
-constexpr Control Option(std::string_view name, Container in, Twips place,
-                         std::string_view caption, bool ObjectFields::*choice, bool chosenWhen,
-                         int tabOrder, int newStep)
+constexpr Control Option(std::string_view name, Container in, Twips place, std::string_view caption,
+                         bool ObjectFields::*choice, bool chosenWhen, int tabOrder, int newStep)
 {
-    return {.name = name, .kind = Kind::Option, .container = in, .place = place,
-            .caption = caption, .choice = choice, .chosenWhen = chosenWhen,
-            .tabOrder = tabOrder, .newStep = newStep};
+    Control option{name, Kind::Option, in, place, caption};
+    option.choice = choice;
+    option.chosenWhen = chosenWhen;
+    option.tabOrder = tabOrder;
+    option.newStep = newStep;
+    return option;
 }
 
 constexpr Control List(std::string_view name, Container in, Twips place,
-                       std::array<int, 4> ObjectFields::*positions, std::size_t index,
-                       int tabOrder, int newStep)
+                       std::array<int, 4> ObjectFields::*positions, std::size_t index, int tabOrder,
+                       int newStep)
 {
-    return {.name = name, .kind = Kind::List, .container = in, .place = place,
-            .positions = positions, .index = index, .tabOrder = tabOrder, .newStep = newStep};
+    Control list{name, Kind::List, in, place};
+    list.positions = positions;
+    list.index = index;
+    list.tabOrder = tabOrder;
+    list.newStep = newStep;
+    return list;
 }
 
 using enum Container;
@@ -240,7 +251,8 @@ constexpr auto RowsInOrderOf()
             rows[next++] = row;
         }
     }
-    std::ranges::sort(rows, {}, [](std::size_t row) { return std::pair(Controls[row].*column, row); });
+    std::ranges::sort(rows, {},
+                      [](std::size_t row) { return std::pair(Controls[row].*column, row); });
     return rows;
 }
 

@@ -49,7 +49,7 @@ Main::Main(QWidget* parent)
     layout->setSpacing(0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->setMenuBar(menuBar_);
-    client_->setFixedSize(form::ClientArea.pixels().size());
+    client_->setFixedSize(form::ClientArea.Pixels().size());
     layout->addWidget(client_);
     CreateMenus();
 
@@ -86,7 +86,7 @@ void Main::CreateMenus()
 void Main::PlaceOnScreen()
 {
     adjustSize();
-    const QPoint client = form::ClientArea.pixels().topLeft();
+    const QPoint client = form::ClientArea.Pixels().topLeft();
     setGeometry(QRect(client - QPoint(0, menuBar_->sizeHint().height()), size()));
 }
 
@@ -215,7 +215,7 @@ void Main::AboutMNU_Click()
     hide();
     if (!about_) {
         about_ = std::make_unique<About>();
-        connect(about_.get(), &About::closed, this, &QWidget::show);
+        connect(about_.get(), &About::Closed, this, &QWidget::show);
     }
     about_->ShowAtItsPlace();
 }

@@ -64,7 +64,7 @@ TabContainer::TabContainer(QWidget* parent)
     connect(tabBar_, &QTabBar::currentChanged, pages_, &QStackedWidget::setCurrentIndex);
 }
 
-QWidget* TabContainer::addTab(const QString& caption)
+QWidget* TabContainer::AddTab(const QString& caption)
 {
     auto* page = new QWidget(pages_);
     pages_->addWidget(page);
@@ -72,7 +72,7 @@ QWidget* TabContainer::addTab(const QString& caption)
     return page;
 }
 
-QWidget* TabContainer::page(int index) const
+QWidget* TabContainer::Page(int index) const
 {
     return pages_->widget(index);
 }

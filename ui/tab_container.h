@@ -18,9 +18,8 @@ public:
     explicit TabContainer(QWidget* parent);
 
     // Returns the new tab's page, on which the tab's controls are placed.
-    QWidget* addTab(const QString& caption);
-    [[nodiscard]] QWidget* page(int index) const;
-    [[nodiscard]] QTabBar* tabBar() const { return tabBar_; }
+    QWidget* AddTab(const QString& caption);
+    [[nodiscard]] QWidget* Page(int index) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -9,7 +9,7 @@ namespace tolvane {
 struct Twips {
     int left, top, width, height;
 
-    [[nodiscard]] constexpr QRect pixels() const
+    [[nodiscard]] constexpr QRect Pixels() const
     {
         return {left / 15, top / 15, width / 15, height / 15};
     }

@@ -9,7 +9,7 @@
 #define TOLVANE_GUI_TEST_MAIN(TestObject)                                                          \
     int main(int argc, char* argv[])                                                               \
     {                                                                                              \
-        tolvane::Application application(argc, argv);                                             \
+        tolvane::Application application(argc, argv);                                              \
         TestObject test;                                                                           \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&test, argc, argv);                                                    \

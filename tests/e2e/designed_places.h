@@ -48,13 +48,20 @@ inline constexpr QPoint Amount1 = InTab(2160, 1200, 975, 315);
 inline constexpr QPoint Command1 = InTab(2880, 480, 1215, 375);
 inline constexpr QPoint FoodField4 = InTab(240, 2040, 3855, 735);
 
-// The menu bar above the client area, and the items of its menus once open,
-// as the window's font and style lay them out.
-inline constexpr QPoint FileMenu{12, -9};
-inline constexpr QPoint SaveItem{40, 30};
-inline constexpr QPoint QuitItem{40, 51};
-inline constexpr QPoint HelpMenu{42, -9};
-inline constexpr QPoint AboutItem{82, 9};
+// The menu bar fills the window above the client area. Its first title
+// begins a few pixels in from the left, after the style's margin; the other
+// titles and the items stand where the font puts them, so they are reached
+// with the keyboard instead: a menu by its place from the left, an item by
+// its place from the top, not counting separators, which the arrow keys skip.
+inline constexpr int FirstMenuTitle = 10;
+
+struct MenuItem {
+    int menu;
+    int item;
+};
+inline constexpr MenuItem SaveItem{0, 1};
+inline constexpr MenuItem QuitItem{0, 2};
+inline constexpr MenuItem AboutItem{1, 0};
 
 // The About panel's fixed place and size on the screen.
 inline constexpr QRect AboutOnScreen{185, 125, 311, 234};

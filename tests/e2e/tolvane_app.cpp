@@ -1,6 +1,6 @@
 #include "tolvane_app.h"
 
-#include "designed_places.h"
+#include "window_facts.h"
 #include "x_session.h"
 
 #include <QFile>
@@ -74,10 +74,10 @@ void TolvaneApp::Retype(QPoint field, const QString& text) const
     Type(text);
 }
 
-std::optional<QString> TolvaneApp::OpenPopup(QPoint at) const
+std::optional<QString> TolvaneApp::OpenPopup(const std::function<void()>& open) const
 {
     const QStringList before = VisibleWindows();
-    Click(at);
+    open();
     QString popup;
     WaitUntil("a menu or list to open", [&] {
         for (const QString& window : VisibleWindows()) {
@@ -101,7 +101,7 @@ bool TolvaneApp::WaitUntilClosed(const QString& popup) const
 
 bool TolvaneApp::PickFromList(QPoint list, const QString& typed) const
 {
-    const auto popup = OpenPopup(list);
+    const auto popup = OpenPopup([&] { Click(list); });
     if (!popup) {
         return false;
     }
@@ -110,21 +110,38 @@ bool TolvaneApp::PickFromList(QPoint list, const QString& typed) const
     return WaitUntilClosed(*popup);
 }
 
-bool TolvaneApp::ChooseFromMenu(QPoint menu, QPoint item) const
+bool TolvaneApp::ChooseFromMenu(place::MenuItem item) const
 {
-    const auto popup = OpenPopup(menu);
-    if (!popup) {
+    const auto window = State(x_, window_);
+    if (!window) {
         return false;
     }
-    Click(item);
-    return WaitUntilClosed(*popup);
+    // Halfway down the menu bar, just inside its first title.
+    const QPoint firstTitle(window->geometry.left() + place::FirstMenuTitle,
+                            (window->geometry.top() + place::ClientOnScreen.y()) / 2);
+    auto menu = OpenPopup([&] { ClickOnScreen(firstTitle); });
+    if (!menu) {
+        return false;
+    }
+    // Opened by the mouse, the menu has no item active: Down makes its first
+    // one active, and Right opens the next menu with its first item active.
+    // Each menu is awaited before the keys meant for it.
+    Keys({QStringLiteral("Down")});
+    for (int i = 0; i < item.menu; ++i) {
+        menu = OpenPopup([&] { Keys({QStringLiteral("Right")}); });
+        if (!menu) {
+            return false;
+        }
+    }
+    Keys(QStringList(item.item, QStringLiteral("Down")) << QStringLiteral("Return"));
+    return WaitUntilClosed(*menu);
 }
 
 QByteArray TolvaneApp::SaveAndRead(const QString& fileName) const
 {
     const QString path = directory_.filePath(fileName);
     QFile::remove(path);
-    if (!ChooseFromMenu(place::FileMenu, place::SaveItem) ||
+    if (!ChooseFromMenu(place::SaveItem) ||
         !WaitUntil("the saved file", [&] { return QFile::exists(path); })) {
         return {};
     }

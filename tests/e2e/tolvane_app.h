@@ -3,12 +3,15 @@
 // places of its controls; what it saves is read back from that directory.
 #pragma once
 
+#include "designed_places.h"
+
 #include <QDir>
 #include <QPoint>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <optional>
 
 class XSession;
@@ -36,12 +39,13 @@ public:
     void Retype(QPoint field, const QString& text) const;
     // Opens a list with the mouse, types the start of an entry and takes it with Return.
     [[nodiscard]] bool PickFromList(QPoint list, const QString& typed) const;
-    // Opens a menu of the menu bar with the mouse and clicks one of its items.
-    [[nodiscard]] bool ChooseFromMenu(QPoint menu, QPoint item) const;
+    // Opens the first menu of the menu bar with the mouse, goes to the item
+    // with the arrow keys and takes it with Return.
+    [[nodiscard]] bool ChooseFromMenu(place::MenuItem item) const;
 
-    // File > Save COS with the mouse, into a file that is removed first so
-    // that its coming back shows the save is done: the bytes saved, or a
-    // null array if the file did not come back.
+    // File > Save COS, into a file that is removed first so that its coming
+    // back shows the save is done: the bytes saved, or a null array if the
+    // file did not come back.
     [[nodiscard]] QByteArray SaveAndRead(const QString& fileName) const;
 
     // The program's visible top-level windows: its main window, menus, lists, dialogs.
@@ -56,8 +60,8 @@ public:
     [[nodiscard]] std::optional<int> WaitForExit();
 
 private:
-    // Clicks where a menu or list opens and returns the window that opened.
-    [[nodiscard]] std::optional<QString> OpenPopup(QPoint at) const;
+    // Does what opens a menu or list and returns the window that opened.
+    [[nodiscard]] std::optional<QString> OpenPopup(const std::function<void()>& open) const;
     [[nodiscard]] bool WaitUntilClosed(const QString& popup) const;
 
     const XSession& x_;

@@ -3,12 +3,11 @@
 #include "designed_places.h"
 #include "expected_files.h"
 #include "tolvane_app.h"
-#include "x_session.h"
+#include "x_session_test.h"
 
 #include <QtTest>
 
 #include <map>
-#include <memory>
 
 namespace {
 
@@ -26,30 +25,13 @@ std::map<QString, QByteArray> Contents(const QDir& directory)
 
 } // namespace
 
-class TestE2eSaveFailures : public QObject {
+class TestE2eSaveFailures : public XSessionTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
-
     void warnsKeepsTheOldFileAndRunsOn_data();
     void warnsKeepsTheOldFileAndRunsOn();
-
-private:
-    std::unique_ptr<XSession> x;
 };
-
-void TestE2eSaveFailures::initTestCase()
-{
-    x = std::make_unique<XSession>();
-    QVERIFY2(x->Error().isEmpty(), qPrintable(x->Error()));
-}
-
-void TestE2eSaveFailures::cleanupTestCase()
-{
-    x.reset();
-}
 
 void TestE2eSaveFailures::warnsKeepsTheOldFileAndRunsOn_data()
 {
@@ -71,7 +53,7 @@ void TestE2eSaveFailures::warnsKeepsTheOldFileAndRunsOn()
     QFETCH(const QStringList, launcher);
     QFETCH(const QString, name);
     QFETCH(const QString, existingFile);
-    const TolvaneApp app(*x, launcher);
+    const TolvaneApp app(X(), launcher);
     QVERIFY(app.Started());
     QFile existing(app.Directory().filePath(existingFile));
     QVERIFY(existing.open(QIODevice::WriteOnly));
@@ -88,7 +70,7 @@ void TestE2eSaveFailures::warnsKeepsTheOldFileAndRunsOn()
         app.Keys({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c"), QStringLiteral("ctrl+v"),
                   QStringLiteral("ctrl+v")});
     }
-    QVERIFY(app.ChooseFromMenu(place::FileMenu, place::SaveItem));
+    QVERIFY(app.ChooseFromMenu(place::SaveItem));
 
     const auto warning = app.WaitForWindow(QStringLiteral("Tolvane"));
     QVERIFY2(warning, "no warning dialog");

@@ -3,50 +3,31 @@
 #include "designed_places.h"
 #include "expected_files.h"
 #include "tolvane_app.h"
-#include "x_session.h"
+#include "x_session_test.h"
 
 #include <QtTest>
 
-#include <memory>
-
-class TestE2eScripts : public QObject {
+class TestE2eScripts : public XSessionTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
-
     void startsWithTitleAndSavesAnEmptyScript();
     void savesTheFoodScriptOfTheFoodsTab();
     void vendorForALiquidCarriesItsInfusion();
     void savesTheUsersOwnLinesWithCrLf_data();
     void savesTheUsersOwnLinesWithCrLf();
-
-private:
-    std::unique_ptr<XSession> x;
 };
-
-void TestE2eScripts::initTestCase()
-{
-    x = std::make_unique<XSession>();
-    QVERIFY2(x->Error().isEmpty(), qPrintable(x->Error()));
-}
-
-void TestE2eScripts::cleanupTestCase()
-{
-    x.reset();
-}
 
 void TestE2eScripts::startsWithTitleAndSavesAnEmptyScript()
 {
-    const TolvaneApp app(*x);
+    const TolvaneApp app(X());
     QVERIFY2(app.Started(), "no window titled \"Tolvane V 1.0\"");
     QCOMPARE(app.SaveAndRead(QStringLiteral("New Object.cos")), QByteArray("\"\"\r\n"));
 }
 
 void TestE2eScripts::savesTheFoodScriptOfTheFoodsTab()
 {
-    const TolvaneApp app(*x);
+    const TolvaneApp app(X());
     QVERIFY(app.Started());
     app.ClickTab(place::FoodsTab);
     app.Retype(place::NameField, QStringLiteral("Fruit bowl"));
@@ -67,7 +48,7 @@ void TestE2eScripts::savesTheFoodScriptOfTheFoodsTab()
 
 void TestE2eScripts::vendorForALiquidCarriesItsInfusion()
 {
-    const TolvaneApp app(*x);
+    const TolvaneApp app(X());
     QVERIFY(app.Started());
     app.Click(place::Option2);
     app.ClickTab(place::InfusionsTab);
@@ -116,7 +97,7 @@ void TestE2eScripts::savesTheUsersOwnLinesWithCrLf_data()
 void TestE2eScripts::savesTheUsersOwnLinesWithCrLf()
 {
     QFETCH(const QStringList, lines);
-    const TolvaneApp app(*x);
+    const TolvaneApp app(X());
     QVERIFY(app.Started());
     app.Click(place::ScriptField);
     for (qsizetype i = 0; i < lines.size(); ++i) {

@@ -4,11 +4,9 @@
 #include "expected_files.h"
 #include "tolvane_app.h"
 #include "window_facts.h"
-#include "x_session.h"
+#include "x_session_test.h"
 
 #include <QtTest>
-
-#include <memory>
 
 namespace {
 
@@ -16,13 +14,10 @@ enum class Ending { QuitMenu, WindowManagerClose };
 
 } // namespace
 
-class TestE2eWindow : public QObject {
+class TestE2eWindow : public XSessionTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
-
     void mainWindowIsAFixedToolWindow();
     void scriptFieldEndsAtItsDesignedBottom_data();
     void scriptFieldEndsAtItsDesignedBottom();
@@ -33,39 +28,25 @@ private slots:
 
 private:
     bool OpenAbout(const TolvaneApp& app) const;
-
-    std::unique_ptr<XSession> x;
 };
-
-void TestE2eWindow::initTestCase()
-{
-    x = std::make_unique<XSession>();
-    QVERIFY2(x->Error().isEmpty(), qPrintable(x->Error()));
-}
-
-void TestE2eWindow::cleanupTestCase()
-{
-    x.reset();
-}
 
 bool TestE2eWindow::OpenAbout(const TolvaneApp& app) const
 {
-    return app.ChooseFromMenu(place::HelpMenu, place::AboutItem) &&
-           WaitUntil("the main window to go", [&] {
-               const auto main = State(*x, app.Window());
+    return app.ChooseFromMenu(place::AboutItem) && WaitUntil("the main window to go", [&] {
+               const auto main = State(X(), app.Window());
                return main && !main->viewable;
            });
 }
 
 void TestE2eWindow::mainWindowIsAFixedToolWindow()
 {
-    const TolvaneApp app(*x);
+    const TolvaneApp app(X());
     QVERIFY(app.Started());
-    QCOMPARE(Title(*x, app.Window()), QStringLiteral("Tolvane V 1.0"));
+    QCOMPARE(Title(X(), app.Window()), QStringLiteral("Tolvane V 1.0"));
 
     // The top-level holds the menu bar and, below it, the 305 x 450 client
     // area whose top-left stands at its designed place.
-    const auto state = State(*x, app.Window());
+    const auto state = State(X(), app.Window());
     QVERIFY(state);
     const QRect client(place::ClientOnScreen, QSize(305, 450));
     QCOMPARE(state->geometry.left(), client.left());
@@ -74,21 +55,21 @@ void TestE2eWindow::mainWindowIsAFixedToolWindow()
     const int menuBar = client.top() - state->geometry.top();
     QVERIFY2(menuBar >= 12 && menuBar <= 30, qPrintable(QString::number(menuBar)));
 
-    const auto limits = Limits(*x, app.Window());
+    const auto limits = Limits(X(), app.Window());
     QVERIFY2(limits, "no size limits: the window can be resized");
     QCOMPARE(limits->minimum, state->geometry.size());
     QCOMPARE(limits->maximum, state->geometry.size());
 
     // A tool window, kept off the task bar.
-    const QStringList types = Atoms(*x, app.Window(), QStringLiteral("_NET_WM_WINDOW_TYPE"));
-    const QStringList states = Atoms(*x, app.Window(), QStringLiteral("_NET_WM_STATE"));
+    const QStringList types = Atoms(X(), app.Window(), QStringLiteral("_NET_WM_WINDOW_TYPE"));
+    const QStringList states = Atoms(X(), app.Window(), QStringLiteral("_NET_WM_STATE"));
     QVERIFY2(types.value(0) == QLatin1String("_NET_WM_WINDOW_TYPE_UTILITY") ||
                  states.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")),
              qPrintable(types.join(QLatin1Char(' ')) + QLatin1String(" / ") +
                         states.join(QLatin1Char(' '))));
 
     // What the program asks the window manager for; openbox may draw more.
-    const auto motif = Motif(*x, app.Window());
+    const auto motif = Motif(X(), app.Window());
     QVERIFY2(motif, "no Motif hints: the window manager may offer anything");
     QVERIFY(!motif->Offers(MotifHints::Minimize));
     QVERIFY(!motif->Offers(MotifHints::Maximize));
@@ -113,7 +94,7 @@ void TestE2eWindow::scriptFieldEndsAtItsDesignedBottom()
     QFETCH(const int, row);
     QFETCH(const QString, fileName);
     QFETCH(const QByteArray, saved);
-    const TolvaneApp app(*x);
+    const TolvaneApp app(X());
     QVERIFY(app.Started());
     app.Click(place::NameField);
     app.Keys({QStringLiteral("End")});
@@ -124,16 +105,16 @@ void TestE2eWindow::scriptFieldEndsAtItsDesignedBottom()
 
 void TestE2eWindow::aboutPanelTakesTheMainWindowsPlace()
 {
-    const TolvaneApp app(*x);
+    const TolvaneApp app(X());
     QVERIFY(app.Started());
     QVERIFY(OpenAbout(app));
 
     const QStringList shown = app.VisibleWindows();
     QCOMPARE(shown.size(), 1);
-    const auto panel = State(*x, shown.first());
+    const auto panel = State(X(), shown.first());
     QVERIFY(panel);
     QCOMPARE(panel->geometry, place::AboutOnScreen);
-    const auto motif = Motif(*x, shown.first());
+    const auto motif = Motif(X(), shown.first());
     QVERIFY2(motif && (motif->flags & MotifHints::DecorationsGiven),
              "the panel does not ask to go without decorations");
     QCOMPARE(motif->decorations, 0U);
@@ -141,7 +122,7 @@ void TestE2eWindow::aboutPanelTakesTheMainWindowsPlace()
 
 void TestE2eWindow::pressOnAboutBringsBackEveryValue()
 {
-    const TolvaneApp app(*x);
+    const TolvaneApp app(X());
     QVERIFY(app.Started());
     app.Retype(place::NameField, QStringLiteral("Kept"));
     app.ClickTab(place::FoodsTab);
@@ -152,7 +133,7 @@ void TestE2eWindow::pressOnAboutBringsBackEveryValue()
     // Any button will do; the right one is the least likely to do anything else.
     app.ClickOnScreen(place::AboutOnScreen.center(), 3);
     QVERIFY(WaitUntil("the main window to come back", [&] {
-        const auto main = State(*x, app.Window());
+        const auto main = State(X(), app.Window());
         return main && main->viewable;
     }));
     QCOMPARE(app.VisibleWindows(), QStringList{app.Window()});
@@ -174,12 +155,12 @@ void TestE2eWindow::endsAtOnceWithStatusZero_data()
 void TestE2eWindow::endsAtOnceWithStatusZero()
 {
     QFETCH(const Ending, ending);
-    TolvaneApp app(*x);
+    TolvaneApp app(X());
     QVERIFY(app.Started());
     // The window manager sends its keys to the window that has the focus.
     app.Click(place::NameField);
     if (ending == Ending::QuitMenu) {
-        QVERIFY(app.ChooseFromMenu(place::FileMenu, place::QuitItem));
+        QVERIFY(app.ChooseFromMenu(place::QuitItem));
     } else {
         app.Keys({QStringLiteral("alt+F4")});
     }

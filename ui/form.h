@@ -22,40 +22,17 @@ namespace tolvane {
 class TabContainer;
 
 // The Qt class each kind of control is made of.
-template <form::Kind>
-struct WidgetOf;
-template <>
-struct WidgetOf<form::Kind::Tabs> {
-    using type = TabContainer;
-};
-template <>
-struct WidgetOf<form::Kind::Label> {
-    using type = QLabel;
-};
-template <>
-struct WidgetOf<form::Kind::TextBox> {
-    using type = QLineEdit;
-};
-template <>
-struct WidgetOf<form::Kind::MultiLineBox> {
-    using type = QPlainTextEdit;
-};
-template <>
-struct WidgetOf<form::Kind::Button> {
-    using type = QPushButton;
-};
-template <>
-struct WidgetOf<form::Kind::Option> {
-    using type = QRadioButton;
-};
-template <>
-struct WidgetOf<form::Kind::List> {
-    using type = QComboBox;
-};
-template <>
-struct WidgetOf<form::Kind::Picture> {
-    using type = QLabel;
-};
+// clang-format off
+template <form::Kind> struct WidgetOf;
+template <> struct WidgetOf<form::Kind::Tabs>         { using type = TabContainer; };
+template <> struct WidgetOf<form::Kind::Label>        { using type = QLabel; };
+template <> struct WidgetOf<form::Kind::TextBox>      { using type = QLineEdit; };
+template <> struct WidgetOf<form::Kind::MultiLineBox> { using type = QPlainTextEdit; };
+template <> struct WidgetOf<form::Kind::Button>       { using type = QPushButton; };
+template <> struct WidgetOf<form::Kind::Option>       { using type = QRadioButton; };
+template <> struct WidgetOf<form::Kind::List>         { using type = QComboBox; };
+template <> struct WidgetOf<form::Kind::Picture>      { using type = QLabel; };
+// clang-format on
 
 class Form {
 public:

@@ -195,35 +195,51 @@ inline constexpr std::array Controls = {
 // clang-format on
 
 // What the rows must agree on, checked as the program compiles.
-constexpr bool RowsAgree()
+constexpr bool EveryRow(auto rule)
 {
-    bool agree = Controls[0].kind == Kind::Tabs; // the tabs exist before their controls
-    int lastStep = 0;
-    for (const Control& control : Controls) {
-        for (const Control& other : Controls) {
-            if (&other == &control) {
-                continue;
-            }
-            agree = agree && other.name != control.name &&
-                    (control.tabOrder == NoFocus || other.tabOrder != control.tabOrder);
-        }
-        bool labelled = control.label.empty();
-        for (const Control& other : Controls) {
-            labelled = labelled || (other.name == control.label && other.kind == Kind::Label);
-        }
-        agree = agree && labelled;
-        lastStep = std::max(lastStep, control.newStep);
-    }
-    for (int step = 1; step <= lastStep; ++step) {
-        bool taken = false;
-        for (const Control& control : Controls) {
-            taken = taken || control.newStep == step;
-        }
-        agree = agree && taken;
-    }
-    return agree;
+    return std::ranges::all_of(Controls, rule);
 }
-static_assert(RowsAgree(), "names and tab orders unique, labels that exist, New's steps 1 to n");
+
+constexpr auto RowsWhere(auto matches)
+{
+    return std::ranges::count_if(Controls, matches);
+}
+
+constexpr bool HoldsValue(const Control& control)
+{
+    return control.text || control.choice || control.positions;
+}
+
+// clang-format off
+static_assert(Controls[0].kind == Kind::Tabs, "the tabs come first: their controls stand on them");
+static_assert(EveryRow([](const Control& row) {
+    return RowsWhere([&](const Control& other) { return other.name == row.name; }) == 1;
+}), "every name is unique");
+static_assert(EveryRow([](const Control& row) {
+    return row.tabOrder == NoFocus ||
+           RowsWhere([&](const Control& other) { return other.tabOrder == row.tabOrder; }) == 1;
+}), "every place in the focus order is unique");
+static_assert(EveryRow([](const Control& row) {
+    return row.label.empty() || RowsWhere([&](const Control& other) {
+        return other.name == row.label && other.kind == Kind::Label;
+    }) == 1;
+}), "every label named is a label of the form");
+static_assert(EveryRow([](const Control& row) {
+    const bool needsValue = row.kind == Kind::TextBox || row.kind == Kind::Option || row.kind == Kind::List;
+    return HoldsValue(row) || !needsValue;
+}), "every text box, option button and list has its value in the record");
+static_assert(EveryRow([](const Control& row) { return !HoldsValue(row) || row.newStep != NotReset; }),
+              "New resets every value");
+static_assert([] {
+    const int lastStep = std::ranges::max(Controls, {}, &Control::newStep).newStep;
+    for (int step = 1; step <= lastStep; ++step) {
+        if (RowsWhere([&](const Control& row) { return row.newStep == step; }) == 0) {
+            return false;
+        }
+    }
+    return true;
+}(), "New's steps run from 1 without a gap");
+// clang-format on
 
 // The row of the control with this name. Usable at run time; in a constant
 // expression a name that no row has does not compile.

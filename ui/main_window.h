@@ -17,7 +17,6 @@
 #include <memory>
 #include <string_view>
 
-class QComboBox;
 class QLineEdit;
 class QMenuBar;
 class QPlainTextEdit;

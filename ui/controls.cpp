@@ -10,23 +10,9 @@
 #include <QRadioButton>
 #include <QTextDocument>
 
-#include <algorithm>
 #include <limits>
 
 namespace {
-
-// The pixmap shares the compiled-in pixels: nothing is decoded or copied.
-QPixmap CompiledInPixmap(const QString& name)
-{
-    const auto picture = std::find_if(Pictures.begin(), Pictures.end(), [&](const Picture& p) {
-        return QLatin1String(p.name.data(), static_cast<qsizetype>(p.name.size())) == name;
-    });
-    Q_ASSERT(picture != Pictures.end());
-    return QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(picture->pixels),
-                                     picture->width, picture->height,
-                                     picture->width * static_cast<int>(sizeof(std::uint32_t)),
-                                     QImage::Format_ARGB32_Premultiplied));
-}
 
 template <typename Control>
 Control* Place(Control* control, const QString& name, Twips place)
@@ -88,7 +74,7 @@ QLabel* MakePicture(QWidget* parent, const char* name, int left, int top)
 {
     auto* picture = new QLabel(parent);
     picture->setObjectName(QString::fromLatin1(name));
-    const QPixmap pixmap = CompiledInPixmap(QString::fromLatin1(name).toLower());
+    const QPixmap pixmap = DesignPicture(QString::fromLatin1(name));
     picture->setPixmap(pixmap);
     picture->setGeometry(QRect(Twips{left, top, 0, 0}.pixels().topLeft(), pixmap.size()));
     return picture;

@@ -10,24 +10,10 @@
 #include <QRadioButton>
 #include <QTextDocument>
 
-#include <algorithm>
 #include <limits>
 
 namespace tolvane {
 namespace {
-
-// The pixmap shares the compiled-in pixels: nothing is decoded or copied.
-QPixmap CompiledInPixmap(const QString& name)
-{
-    const auto picture = std::find_if(Pictures.begin(), Pictures.end(), [&](const Picture& p) {
-        return QLatin1String(p.name.data(), static_cast<qsizetype>(p.name.size())) == name;
-    });
-    Q_ASSERT(picture != Pictures.end());
-    return QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(picture->pixels),
-                                     picture->width, picture->height,
-                                     picture->width * static_cast<int>(sizeof(std::uint32_t)),
-                                     QImage::Format_ARGB32_Premultiplied));
-}
 
 template <typename Control>
 Control* Place(Control* control, const QString& name, Twips place)
@@ -89,7 +75,7 @@ QLabel* MakePicture(QWidget* parent, const QString& name, int left, int top)
 {
     auto* picture = new QLabel(parent);
     picture->setObjectName(name);
-    const QPixmap pixmap = CompiledInPixmap(name.toLower());
+    const QPixmap pixmap = DesignPicture(name);
     picture->setPixmap(pixmap);
     picture->setGeometry(QRect(Twips{left, top, 0, 0}.Pixels().topLeft(), pixmap.size()));
     return picture;

@@ -1,16 +1,13 @@
-// The window's decorative pictures, compiled in as the pixels a QPixmap holds
-// (premultiplied ARGB, row by row), made at build time from ui/pictures/*.png.
+// The window's decorative pictures, made from ui/pictures/image1..7.png.
 #pragma once
 
-#include <array>
-#include <cstdint>
-#include <string_view>
+#include <QPixmap>
 
-struct Picture {
-    std::string_view name; // the PNG's base name, e.g. "image1"
-    int width;
-    int height;
-    const std::uint32_t* pixels;
-};
+class QString;
 
-extern const std::array<Picture, 7> Pictures;
+namespace tolvane {
+
+// The picture a design name ("Image1" to "Image7") stands for.
+[[nodiscard]] QPixmap DesignPicture(const QString& name);
+
+} // namespace tolvane

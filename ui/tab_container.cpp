@@ -11,8 +11,6 @@ namespace {
 
 constexpr int TabsPerRow = 5;
 constexpr int HeaderHeight = 20;
-// Both side edges of a band together stay under the engine's 96 spans.
-constexpr int FrameBandRows = 40;
 
 // The style's padding around a header caption is meant for wider headers; a
 // fifth of the container leaves room for the caption only with less of it.
@@ -92,14 +90,14 @@ void TabContainer::paintEvent(QPaintEvent*)
     frame.tabBarSize = tabBar_->sizeHint();
     frame.tabBarRect = tabBar_->geometry();
     frame.shape = tabBar_->shape();
-    // Qt's raster engine hands a fill of more than 96 spans, such as a frame
-    // edge longer than 96 pixels, to helper threads, starting them the first
-    // time. Drawn in bands of fewer rows, with the same pixels, the frame
-    // stays on this thread, and no thread is started before the first paint.
-    for (int top = frame.rect.top(); top <= frame.rect.bottom(); top += FrameBandRows) {
-        painter.setClipRect(QRect(frame.rect.left(), top, frame.rect.width(), FrameBandRows));
-        painter.drawPrimitive(QStyle::PE_FrameTabWidget, frame);
-    }
+    // The style shades the frame's bottom edge with a translucent line as wide
+    // as the frame. Qt's raster engine writes a one-pixel line's pixels itself
+    // only under a rectangular clip set on the painter (the paint event's
+    // region does not count); otherwise it passes them on one by one and
+    // splits 96 or more among helper threads, starting them the first time.
+    // Clipped to the frame, the first paint starts no thread.
+    painter.setClipRect(frame.rect);
+    painter.drawPrimitive(QStyle::PE_FrameTabWidget, frame);
 }
 
 } // namespace tolvane

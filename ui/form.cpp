@@ -45,7 +45,7 @@ QWidget* Form::Create(const form::Control& control, QWidget* client) const
     static const ObjectFields startValues;
     QWidget* parent = client;
     if (control.container != form::Window) {
-        parent = Widget<0>()->Page(form::TabIndex(control.container));
+        parent = Widget<form::RowOf("SSTab1")>()->Page(form::TabIndex(control.container));
     }
     const QString name = ToQt(control.name);
     const QString caption = ToQt(control.caption);

@@ -8,7 +8,17 @@ include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# Debian's Maintainer field and the changelog's sign-off need an address. The
+# project has none of its own yet: whoever packages Tolvane gives theirs; the
+# default is a reserved name that no mail can reach (RFC 2606).
+set(TOLVANE_PACKAGE_MAINTAINER "Tolvane packager <packager@tolvane.invalid>"
+    CACHE STRING "The package's maintainer, \"Name <address>\"")
+
 install(TARGETS tolvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Without the compiler's .comment section, as Debian's tools strip a binary.
+install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+    --remove-section=.note \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tolvane\"
+    COMMAND_ERROR_IS_FATAL ANY)")
 # Tolvane ships no libraries of its own: an $ORIGIN search path would only let
 # whatever lies next to the binary stand in for Qt.
 set_property(TARGET tolvane PROPERTY INSTALL_RPATH "")
@@ -16,8 +26,9 @@ add_subdirectory(data)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tolvane)
-set(CPACK_PACKAGE_VENDOR "The Tolvane developers")
-set(CPACK_PACKAGE_CONTACT "The Tolvane developers <maintainers@tolvane.io>")
+set(CPACK_PACKAGE_VENDOR "The Tolvane authors")
+set(CPACK_PACKAGE_CONTACT ${TOLVANE_PACKAGE_MAINTAINER})
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE) # MIT
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "write object scripts for the game from one form")
 set(CPACK_PACKAGE_DESCRIPTION "\
 Tolvane writes object scripts for the game. Fill in the object's name, its
@@ -31,9 +42,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Added to the libraries found by dpkg-shlibdeps: without a platform plugin Qt
-# cannot open the window at all, and the design font keeps the captions
-# inside their labels.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-dejavu-extra)
+# cannot open the window at all, and without the design font the captions no
+# longer fit their labels.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-extra")
 
 include(CPack)

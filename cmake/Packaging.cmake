@@ -31,9 +31,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Added to the libraries found by dpkg-shlibdeps: without a platform plugin Qt
-# cannot open the window at all, and the design font keeps the captions
-# inside their labels.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-dejavu-extra)
+# cannot open the window at all, and without the design font's narrow face
+# (DejaVu Sans Condensed) a wider one stands in and cuts the captions.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-extra")
 
 include(CPack)

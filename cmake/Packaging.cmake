@@ -42,8 +42,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Added to the libraries found by dpkg-shlibdeps: without a platform plugin Qt
-# cannot open the window at all, and without the design font the captions no
-# longer fit their labels.
+# cannot open the window at all, and without the design font's narrow face
+# (DejaVu Sans Condensed) a wider one stands in and cuts the captions.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-extra")
 
 include(CPack)

@@ -1,6 +1,7 @@
 #include "about_panel.h"
 
 #include "controls.h"
+#include "design_font.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -34,6 +35,7 @@ About::About()
     MakeLabel(this, QStringLiteral("Label10"), tr("this program alone"),        {600,  2520, 1815, 255});
     MakeLabel(this, QStringLiteral("Label3"),  tr("Idea: the Tolvane authors"), {1560, 3120, 2895, 255});
     // clang-format on
+    KeepDesignFont(this);
 }
 
 void About::ShowAtItsPlace()

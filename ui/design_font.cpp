@@ -1,5 +1,7 @@
 #include "design_font.h"
 
+#include <QWidget>
+
 namespace tolvane {
 
 QFont DesignFont()
@@ -9,6 +11,29 @@ QFont DesignFont()
     QFont font(QStringLiteral("DejaVu Sans Condensed"));
     font.setPixelSize(10);
     return font;
+}
+
+void KeepDesignFont(QWidget* window)
+{
+    QFont design = DesignFont();
+    design.setResolveMask(QFont::AllPropertiesResolved);
+    // A font the application keeps for a kind of widget (menus, buttons, tab
+    // bars...) gives a widget every property its parent's font does not set,
+    // and Qt hands a parent's font on only as far as a child's font changes,
+    // which it does not where the application's font was the design font
+    // already. So the window and every widget that holds others get the font
+    // with every property set; each of them hands it on to its own controls,
+    // under what a control sets itself (the About panel's title and heading).
+    // Menus are windows of their own, which take no font from their parent.
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window);
+    for (QWidget* widget : widgets) {
+        const bool holdsOthers = widget->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        if (widget == window || widget->isWindow() || holdsOthers) {
+            widget->setFont(widget->testAttribute(Qt::WA_SetFont) ? widget->font().resolve(design)
+                                                                  : design);
+        }
+    }
 }
 
 } // namespace tolvane

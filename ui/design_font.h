@@ -2,10 +2,19 @@
 
 #include <QFont>
 
+class QWidget;
+
 namespace tolvane {
 
 // The design was drawn for a small dialog font; this one lets every caption
 // fit its control.
 [[nodiscard]] QFont DesignFont();
+
+// Gives a window, everything in it and the menus that open from it the design
+// font, whatever font the application, a platform theme or the desktop sets,
+// for every widget or for a kind of widget, before or after: every control has
+// a fixed place, and a larger or wider font cuts captions. Larger text comes
+// from scaling the whole window instead. Called once the window is built.
+void KeepDesignFont(QWidget* window);
 
 } // namespace tolvane

@@ -10,6 +10,7 @@
 #include "core/food_script.h"
 #include "core/infusion_script.h"
 #include "core/vendor_script.h"
+#include "design_font.h"
 #include "label_list_model.h"
 #include "std_text.h"
 #include "tab_container.h"
@@ -52,6 +53,7 @@ Main::Main(QWidget* parent)
     client_->setFixedSize(form::ClientArea.Pixels().size());
     layout->addWidget(client_);
     CreateMenus();
+    KeepDesignFont(this);
 
     connect(FamilyField, &QLineEdit::textChanged, this, &Main::FamilyField_Change);
     connect(GenusField, &QLineEdit::textChanged, this, &Main::GenusField_Change);

@@ -1,7 +1,9 @@
 #include "tab_container.h"
 
+#include <QApplication>
 #include <QProxyStyle>
 #include <QStackedWidget>
+#include <QStyleFactory>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
 #include <QTabBar>
@@ -16,6 +18,24 @@ constexpr int HeaderHeight = 20;
 // fifth of the container leaves room for the caption only with less of it.
 class NarrowHeaderStyle : public QProxyStyle {
 public:
+    // A style draws a header asking the proxy right above it for the padding.
+    // Under a platform theme the application's style may itself be a proxy
+    // over another style (qt6ct's is), which would never ask this one: so this
+    // one stands right above a style of the innermost kind.
+    NarrowHeaderStyle()
+        : QProxyStyle(InnermostStyle())
+    {
+    }
+
+    static QStyle* InnermostStyle()
+    {
+        QStyle* style = QApplication::style();
+        while (auto* proxy = qobject_cast<QProxyStyle*>(style)) {
+            style = proxy->baseStyle();
+        }
+        return QStyleFactory::create(style->name());
+    }
+
     int pixelMetric(PixelMetric metric, const QStyleOption* option,
                     const QWidget* widget) const override
     {

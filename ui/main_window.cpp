@@ -212,12 +212,24 @@ void Main::closeEvent(QCloseEvent* event)
 
 void Main::AboutMNU_Click()
 {
+    focusBeforeAbout_ = focusWidget();
     hide();
     if (!about_) {
         about_ = std::make_unique<About>();
-        connect(about_.get(), &About::Closed, this, &QWidget::show);
+        connect(about_.get(), &About::Closed, this, &Main::ComeBackFromAbout);
     }
     about_->ShowAtItsPlace();
+}
+
+// On X11 the menu's keyboard grab ends just before Main hides, and the window
+// system activates Main in answer after it is hidden: Qt then finds the
+// focused control hidden and moves the focus on to the next one.
+void Main::ComeBackFromAbout()
+{
+    show();
+    if (focusBeforeAbout_) {
+        focusBeforeAbout_->setFocus(Qt::ActiveWindowFocusReason);
+    }
 }
 
 } // namespace tolvane

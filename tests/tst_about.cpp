@@ -21,6 +21,8 @@ private slots:
     void anyPressBringsMainBackUnchanged_data();
     void anyPressBringsMainBackUnchanged();
     void closingItOtherwiseBringsMainBackToo();
+    void focusComesBackWhereItWas_data();
+    void focusComesBackWhereItWas();
 
 private:
     static QWidget* Panel();
@@ -118,6 +120,56 @@ void TestAbout::closingItOtherwiseBringsMainBackToo()
     panel->close();
     QVERIFY(!Panel());
     QVERIFY(ui_->Window().isVisible());
+}
+
+void TestAbout::focusComesBackWhereItWas_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<bool>("activatedWhileHidden");
+
+    QTest::newRow("family") << "FamilyField" << 0 << false;
+    QTest::newRow("name") << "NameField" << 0 << false;
+    QTest::newRow("family, activated while hidden") << "FamilyField" << 0 << true;
+    QTest::newRow("name, activated while hidden") << "NameField" << 0 << true;
+    QTest::newRow("script, activated while hidden") << "ScriptField" << 0 << true;
+    QTest::newRow("a list, activated while hidden") << "Infusion(2)" << 1 << true;
+}
+
+// On X11 the menu's keyboard grab ends just before Main hides, and the window
+// system's answer, activating Main, arrives after it: Qt then finds the focused
+// control hidden and moves the focus on to the next one.
+void TestAbout::focusComesBackWhereItWas()
+{
+    QFETCH(QString, field);
+    QFETCH(int, tab);
+    QFETCH(bool, activatedWhileHidden);
+
+    tolvane::Main& main = ui_->Window();
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    Find<QTabBar>(main, QStringLiteral("SSTab1Headers"))->setCurrentIndex(tab);
+    QWidget* control = Find(main, field);
+    control->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(QApplication::focusWidget(), control);
+
+    Trigger(main, "AboutMNU");
+    QWidget* panel = Panel();
+    QVERIFY(panel);
+    // The offscreen platform leaves the activation to the test: the window
+    // manager gives the panel the keyboard; X11 may first hand it to Main,
+    // hidden, which the platform would not do for a hidden window.
+    if (activatedWhileHidden) {
+        QApplication::setActiveWindow(&main);
+    }
+    panel->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(panel));
+    QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(main.isVisible());
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    const QWidget* focused = QApplication::focusWidget();
+    QCOMPARE(focused ? focused->objectName() : QString(), field);
 }
 
 TOLVANE_GUI_TEST_MAIN(TestAbout)

@@ -12,6 +12,7 @@ About::About()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("About"));
+    setAccessibleName(tr("About Tolvane"));
     setFixedSize(Twips{0, 0, 4665, 3510}.Pixels().size());
 
     // Where the design's faces are missing: a serif for the title, and the

@@ -1,5 +1,7 @@
 #include "application.h"
 
+#include "about_panel.h"
+#include "accessible_list.h"
 #include "deferred_icon_style.h"
 #include "design_font.h"
 #include "main_window.h"
@@ -11,11 +13,13 @@
 namespace tolvane {
 namespace {
 
-// Assistive tools announce the window as a window, as they would a main
-// window, rather than as an untitled pane.
+// Assistive tools announce the windows as windows, as they would a main
+// window, rather than as untitled panes.
 QAccessibleInterface* AccessibleAsWindow(const QString& className, QObject* object)
 {
-    if (className == QLatin1String(Main::staticMetaObject.className()) && object->isWidgetType()) {
+    const bool window = className == QLatin1String(Main::staticMetaObject.className()) ||
+                        className == QLatin1String(About::staticMetaObject.className());
+    if (window && object->isWidgetType()) {
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     }
     return nullptr;
@@ -38,6 +42,7 @@ Application::Application(int& argc, char** argv)
     // The main window ends the program itself; the About panel never does.
     setQuitOnLastWindowClosed(false);
     QAccessible::installFactory(AccessibleAsWindow);
+    QAccessible::installFactory(AccessibleList);
 }
 
 } // namespace tolvane

@@ -29,6 +29,16 @@ QString BoxText(const std::string& text)
     return ToQt(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }
 
+// "Family :" names the family field "Family".
+QString CaptionAsName(const QString& caption)
+{
+    QString name = caption.trimmed();
+    if (name.endsWith(QLatin1Char(':'))) {
+        name.chop(1);
+    }
+    return name.trimmed();
+}
+
 } // namespace
 
 Form::Form(QWidget* client)
@@ -36,7 +46,7 @@ Form::Form(QWidget* client)
     for (std::size_t row = 0; row < form::Controls.size(); ++row) {
         widgets_[row] = Create(form::Controls[row], client);
     }
-    LinkLabels();
+    NameControls();
     ChainFocus();
 }
 
@@ -82,12 +92,20 @@ QWidget* Form::Create(const form::Control& control, QWidget* client) const
     Q_UNREACHABLE();
 }
 
-void Form::LinkLabels() const
+// A control takes its label's caption as its name, which a screen reader reads
+// out (a label's buddy would give it the caption as it stands, colon and all),
+// or else the name its row gives it.
+void Form::NameControls() const
 {
     for (std::size_t row = 0; row < form::Controls.size(); ++row) {
-        const std::string_view label = form::Controls[row].label;
-        if (!label.empty()) {
-            As<Kind::Label>(widgets_[form::RowOf(label)])->setBuddy(widgets_[row]);
+        const form::Control& control = form::Controls[row];
+        QWidget* widget = widgets_[row];
+        if (!control.label.empty()) {
+            QLabel* label = As<Kind::Label>(widgets_[form::RowOf(control.label)]);
+            label->setBuddy(widget);
+            widget->setAccessibleName(CaptionAsName(label->text()));
+        } else if (!control.accessibleName.empty()) {
+            widget->setAccessibleName(ToQt(control.accessibleName));
         }
     }
 }

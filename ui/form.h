@@ -1,7 +1,7 @@
 // The main window's controls, made from the form description: created on the
 // client area or their tab with the design's captions and start texts, linked
-// to their labels, chained in the focus order; read into an ObjectFields
-// snapshot and set from one.
+// to their labels and named for assistive tools, chained in the focus order;
+// read into an ObjectFields snapshot and set from one.
 #pragma once
 
 #include "form_description.h"
@@ -60,7 +60,7 @@ public:
 
 private:
     [[nodiscard]] QWidget* Create(const form::Control& control, QWidget* client) const;
-    void LinkLabels() const;
+    void NameControls() const;
     void ChainFocus() const;
 
     std::array<QWidget*, form::Controls.size()> widgets_{};

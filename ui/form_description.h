@@ -1,9 +1,10 @@
 // The main window described once: one row per control, in the design's words
 // (its name, kind, where it stands, its place in twips, its caption), with
 // where its value lives in ObjectFields, its places in the focus order and in
-// New's order, and the label that names it. The window is built, read into a
-// snapshot and reset by New from these rows alone; start texts come from a
-// default ObjectFields.
+// New's order, and the label that names it or, failing one, the name that
+// assistive tools read for it. The window is built, read into a snapshot and
+// reset by New from these rows alone; start texts come from a default
+// ObjectFields.
 #pragma once
 
 #include "core/object_fields.h"
@@ -47,9 +48,10 @@ struct Control {
     std::array<int, 4> ObjectFields::*positions = nullptr;
     std::size_t index = 0;
 
-    int tabOrder = NoFocus; // only the order of the numbers matters
-    int newStep = NotReset; // New sets its controls by step; a shared step in row order
-    std::string_view label; // the label that names the control
+    int tabOrder = NoFocus;          // only the order of the numbers matters
+    int newStep = NotReset;          // New sets its controls by step; a shared step in row order
+    std::string_view label;          // the label that names the control
+    std::string_view accessibleName; // what a screen reader calls it when no label names it
 };
 
 // One maker per kind, so that a row can hold only what its kind has.
@@ -65,9 +67,12 @@ constexpr Control Label(std::string_view name, Container in, Twips place, std::s
     return {name, Kind::Label, in, place, caption};
 }
 
-constexpr Control Picture(std::string_view name, Container in, Twips place)
+constexpr Control Picture(std::string_view name, Container in, Twips place,
+                          std::string_view accessibleName)
 {
-    return {name, Kind::Picture, in, place};
+    Control picture{name, Kind::Picture, in, place};
+    picture.accessibleName = accessibleName;
+    return picture;
 }
 
 constexpr Control Button(std::string_view name, Container in, Twips place, std::string_view caption,
@@ -80,22 +85,23 @@ constexpr Control Button(std::string_view name, Container in, Twips place, std::
 
 constexpr Control TextBox(std::string_view name, Container in, Twips place,
                           std::string ObjectFields::*text, int tabOrder, int newStep,
-                          std::string_view label = {})
+                          std::string_view label, std::string_view accessibleName = {})
 {
     Control box{name, Kind::TextBox, in, place};
     box.text = text;
     box.tabOrder = tabOrder;
     box.newStep = newStep;
     box.label = label;
+    box.accessibleName = accessibleName;
     return box;
 }
 
 // A box without a member (the script box) holds no value of the record; New empties it.
 constexpr Control MultiLineBox(std::string_view name, Container in, Twips place,
                                std::string ObjectFields::*text, int tabOrder, int newStep,
-                               std::string_view label = {})
+                               std::string_view label, std::string_view accessibleName = {})
 {
-    Control box = TextBox(name, in, place, text, tabOrder, newStep, label);
+    Control box = TextBox(name, in, place, text, tabOrder, newStep, label, accessibleName);
     box.kind = Kind::MultiLineBox;
     return box;
 }
@@ -113,9 +119,10 @@ constexpr Control Option(std::string_view name, Container in, Twips place, std::
 
 constexpr Control List(std::string_view name, Container in, Twips place,
                        std::array<int, 4> ObjectFields::*positions, std::size_t index, int tabOrder,
-                       int newStep)
+                       int newStep, std::string_view accessibleName)
 {
     Control list{name, Kind::List, in, place};
+    list.accessibleName = accessibleName;
     list.positions = positions;
     list.index = index;
     list.tabOrder = tabOrder;
@@ -128,7 +135,7 @@ using F = ObjectFields; // in the value column
 
 // clang-format off
 inline constexpr std::array Controls = {
-//  kind          name             container      left  top   width height  caption, value                         tab  New  label
+//  kind          name             container      left  top   width height  caption, value                         tab  New  label, or else a name
     Tabs        ("SSTab1",         Window,       {120,  120,  4335, 3015},                                           0),
     Label       ("Label8",         Window,       {120,  3240, 615,  255},   "Family :"),
     TextBox     ("FamilyField",    Window,       {960,  3240, 855,  285},   &F::FamilyField,                        18,  3,  "Label8"),
@@ -144,31 +151,31 @@ inline constexpr std::array Controls = {
     TextBox     ("QuantityField",  Window,       {1080, 4680, 3375, 285},   &F::QuantityField,                      15,  17, "Label6"),
     Label       ("Label7",         Window,       {120,  5040, 735,  255},   "Used :"),
     TextBox     ("UsedField",      Window,       {1080, 5040, 3375, 285},   &F::UsedField,                          16,  18, "Label7"),
-    MultiLineBox("ScriptField",    Window,       {120,  5400, 4335, 1215},  nullptr,                                10,  1),
+    MultiLineBox("ScriptField",    Window,       {120,  5400, 4335, 1215},  nullptr,                                10,  1,  {}, "Script"),
 
     Label       ("Label12",        VendorsTab,   {240,  480,  975,  255},   "Image File :"),
     TextBox     ("VendorField1",   VendorsTab,   {1200, 480,  975,  285},   &F::VendorField1,                       30,  7,  "Label12"),
     Button      ("Command2",       VendorsTab,   {2760, 480,  1335, 375},   "Generate",                             31),
     Label       ("Label13",        VendorsTab,   {120,  960,  1695, 255},   "Created Object's class :"),
-    Picture     ("Image1",         VendorsTab,   {1920, 1080, 1155, 1785}),
-    Picture     ("Image2",         VendorsTab,   {3120, 1080, 1155, 1785}),
+    Picture     ("Image1",         VendorsTab,   {1920, 1080, 1155, 1785},                                                   "Snack machine"),
+    Picture     ("Image2",         VendorsTab,   {3120, 1080, 1155, 1785},                                                   "Drinks dispenser"),
     // The family, genus and species of the object the vendor creates.
-    TextBox     ("VendorField2",   VendorsTab,   {360,  1320, 1335, 285},   &F::VendorField2,                       33,  8),
-    TextBox     ("VendorField3",   VendorsTab,   {360,  1680, 1335, 285},   &F::VendorField3,                       34,  9),
-    TextBox     ("VendorField4",   VendorsTab,   {360,  2040, 1335, 285},   &F::VendorField4,                       35,  10),
+    TextBox     ("VendorField2",   VendorsTab,   {360,  1320, 1335, 285},   &F::VendorField2,                       33,  8,  {}, "Created object's family"),
+    TextBox     ("VendorField3",   VendorsTab,   {360,  1680, 1335, 285},   &F::VendorField3,                       34,  9,  {}, "Created object's genus"),
+    TextBox     ("VendorField4",   VendorsTab,   {360,  2040, 1335, 285},   &F::VendorField4,                       35,  10, {}, "Created object's species"),
     Option      ("Option1",        VendorsTab,   {120,  2520, 735,  195},   "Food",    &F::Option1, true,           36,  11),
     Option      ("Option2",        VendorsTab,   {960,  2520, 855,  195},   "Liquide", &F::Option1, false,          37,  12),
 
-    Picture     ("Image4",         InfusionsTab, {3240, 480,  870,  870}),
-    List        ("Infusion(0)",    InfusionsTab, {240,  840,  1815, 315},   &F::Infusion, 0,                        25,  19),
-    List        ("Amount(0)",      InfusionsTab, {2160, 840,  975,  315},   &F::Amount, 0,                          39,  20),
-    List        ("Infusion(1)",    InfusionsTab, {240,  1200, 1815, 315},   &F::Infusion, 1,                        26,  19),
-    List        ("Amount(1)",      InfusionsTab, {2160, 1200, 975,  315},   &F::Amount, 1,                          40,  20),
-    List        ("Infusion(2)",    InfusionsTab, {240,  1560, 1815, 315},   &F::Infusion, 2,                        27,  19),
-    List        ("Amount(2)",      InfusionsTab, {2160, 1560, 975,  315},   &F::Amount, 2,                          41,  20),
-    Picture     ("Image5",         InfusionsTab, {3240, 1680, 870,  870}),
-    List        ("Infusion(3)",    InfusionsTab, {240,  1920, 1815, 315},   &F::Infusion, 3,                        28,  19),
-    List        ("Amount(3)",      InfusionsTab, {2160, 1920, 975,  315},   &F::Amount, 3,                          42,  20),
+    Picture     ("Image4",         InfusionsTab, {3240, 480,  870,  870},                                                    "Syringe"),
+    List        ("Infusion(0)",    InfusionsTab, {240,  840,  1815, 315},   &F::Infusion, 0,                        25,  19, "Chemical 1"),
+    List        ("Amount(0)",      InfusionsTab, {2160, 840,  975,  315},   &F::Amount, 0,                          39,  20, "Amount 1"),
+    List        ("Infusion(1)",    InfusionsTab, {240,  1200, 1815, 315},   &F::Infusion, 1,                        26,  19, "Chemical 2"),
+    List        ("Amount(1)",      InfusionsTab, {2160, 1200, 975,  315},   &F::Amount, 1,                          40,  20, "Amount 2"),
+    List        ("Infusion(2)",    InfusionsTab, {240,  1560, 1815, 315},   &F::Infusion, 2,                        27,  19, "Chemical 3"),
+    List        ("Amount(2)",      InfusionsTab, {2160, 1560, 975,  315},   &F::Amount, 2,                          41,  20, "Amount 3"),
+    Picture     ("Image5",         InfusionsTab, {3240, 1680, 870,  870},                                                    "Flask"),
+    List        ("Infusion(3)",    InfusionsTab, {240,  1920, 1815, 315},   &F::Infusion, 3,                        28,  19, "Chemical 4"),
+    List        ("Amount(3)",      InfusionsTab, {2160, 1920, 975,  315},   &F::Amount, 3,                          42,  20, "Amount 4"),
     Button      ("Command3",       InfusionsTab, {240,  2400, 1815, 375},   "Generate",                             38),
 
     Label       ("Label1",         FoodsTab,     {240,  480,  855,  255},   "Image file  :"),
@@ -176,7 +183,7 @@ inline constexpr std::array Controls = {
     Button      ("Command1",       FoodsTab,     {2880, 480,  1215, 375},   "Generate",                             9),
     Label       ("Label2",         FoodsTab,     {240,  840,  1095, 255},   " Start position :"),
     TextBox     ("FoodField2",     FoodsTab,     {1800, 840,  735,  285},   &F::FoodField2,                         4,   14, "Label2"),
-    Picture     ("Image3",         FoodsTab,     {3000, 960,  735,  570}),
+    Picture     ("Image3",         FoodsTab,     {3000, 960,  735,  570},                                                    "Slice of cake"),
     Label       ("Label3",         FoodsTab,     {240,  1200, 1575, 255},   "Number of images :"),
     TextBox     ("FoodField3",     FoodsTab,     {1800, 1200, 735,  285},   &F::FoodField3,                         6,   15, "Label3"),
     Label       ("Label4",         FoodsTab,     {240,  1680, 3255, 375},   "Type what the object does whin it is eaten :"),
@@ -186,10 +193,10 @@ inline constexpr std::array Controls = {
     TextBox     ("DollsField1",    DollsTab,     {1800, 600,  855,  285},   &F::DollsField1,                        43,  21, "Label14"),
     Label       ("Label15",        DollsTab,     {240,  960,  975,  255},   "Start image :"),
     TextBox     ("DollsField2",    DollsTab,     {1800, 960,  855,  285},   &F::DollsField2,                        47,  22, "Label15"),
-    Picture     ("Image6",         DollsTab,     {3480, 1080, 615,  615}),
+    Picture     ("Image6",         DollsTab,     {3480, 1080, 615,  615},                                                    "Doll's face"),
     Label       ("Label16",        DollsTab,     {240,  1320, 1455, 255},   "Number of images :"),
     TextBox     ("DollsField3",    DollsTab,     {1800, 1320, 855,  285},   &F::DollsField3,                        49,  23, "Label16"),
-    Picture     ("Image7",         DollsTab,     {3240, 1800, 675,  690}),
+    Picture     ("Image7",         DollsTab,     {3240, 1800, 675,  690},                                                    "Doll"),
     Button      ("Command4",       DollsTab,     {840,  2280, 1215, 375},   "Generate",                             45),
 };
 // clang-format on
@@ -224,6 +231,10 @@ static_assert(EveryRow([](const Control& row) {
         return other.name == row.label && other.kind == Kind::Label;
     }) == 1;
 }), "every label named is a label of the form");
+static_assert(EveryRow([](const Control& row) {
+    const bool typedInto = row.kind == Kind::TextBox || row.kind == Kind::MultiLineBox || row.kind == Kind::List;
+    return !typedInto || row.label.empty() != row.accessibleName.empty();
+}), "every box and list is named, by its label or else by a name of its own");
 static_assert(EveryRow([](const Control& row) {
     const bool needsValue = row.kind == Kind::TextBox || row.kind == Kind::Option || row.kind == Kind::List;
     return HoldsValue(row) || !needsValue;

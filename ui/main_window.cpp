@@ -214,12 +214,28 @@ void Main::closeEvent(QCloseEvent* event)
 
 void Main::AboutMNU_Click()
 {
+    focusBeforeAbout_ = focusWidget();
     hide();
+    setEnabled(false);
     if (!about_) {
         about_ = std::make_unique<About>();
-        connect(about_.get(), &About::Closed, this, &QWidget::show);
+        connect(about_.get(), &About::Closed, this, &Main::ComeBackFromAbout);
     }
     about_->ShowAtItsPlace();
+}
+
+// On X11 the menu's keyboard grab ends just before Main hides, and the window
+// system activates Main in answer once it is hidden. Qt then finds the
+// focused control hidden and moves the focus on to the next one, which a
+// screen reader announces over the panel. Disabled while hidden, Main has no
+// control to move the focus to; back, it gives the focus to the one that had it.
+void Main::ComeBackFromAbout()
+{
+    setEnabled(true);
+    show();
+    if (focusBeforeAbout_) {
+        focusBeforeAbout_->setFocus(Qt::ActiveWindowFocusReason);
+    }
 }
 
 } // namespace tolvane

@@ -11,6 +11,7 @@
 #include "core/object_fields.h"
 #include "form.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -68,6 +69,7 @@ private:
     void SaveMNU_Click();
     void QuitMNU_Click();
     void AboutMNU_Click();
+    void ComeBackFromAbout();
 
     QMenuBar* menuBar_;
     QWidget* client_; // the area below the menu bar
@@ -83,6 +85,7 @@ private:
     QRadioButton* Option1;
 
     std::unique_ptr<About> about_; // created the first time it is asked for
+    QPointer<QWidget> focusBeforeAbout_;
     bool IsComplete = false;
 };
 

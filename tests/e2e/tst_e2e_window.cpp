@@ -23,6 +23,8 @@ private slots:
     void scriptFieldEndsAtItsDesignedBottom();
     void aboutPanelTakesTheMainWindowsPlace();
     void pressOnAboutBringsBackEveryValue();
+    void focusComesBackFromAboutWhereItWas_data();
+    void focusComesBackFromAboutWhereItWas();
     void endsAtOnceWithStatusZero_data();
     void endsAtOnceWithStatusZero();
 
@@ -143,6 +145,36 @@ void TestE2eWindow::pressOnAboutBringsBackEveryValue()
     QCOMPARE(app.SaveAndRead(QStringLiteral("Kept.cos")),
              SavedFile(FoodScript(QStringLiteral("Kept"), QStringLiteral("0 0 0"),
                                   QStringLiteral("0"), {QStringLiteral("kill ownr")})));
+}
+
+void TestE2eWindow::focusComesBackFromAboutWhereItWas_data()
+{
+    // Which field has the keys shows in the saved file: a key typed into the
+    // name goes into the file's name, one typed into the script into its bytes.
+    QTest::addColumn<QPoint>("field");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("name field") << place::NameField << QStringLiteral("New Objectz.cos")
+                                << QByteArray("\"\"\r\n");
+    QTest::newRow("script field") << place::ScriptField << QStringLiteral("New Object.cos")
+                                  << QByteArray("\"z\"\r\n");
+}
+
+void TestE2eWindow::focusComesBackFromAboutWhereItWas()
+{
+    QFETCH(const QPoint, field);
+    QFETCH(const QString, fileName);
+    QFETCH(const QByteArray, saved);
+    const TolvaneApp app(X());
+    QVERIFY(app.Started());
+    app.Click(field);
+    app.Keys({QStringLiteral("ctrl+End")});
+    QVERIFY(OpenAbout(app));
+    app.ClickOnScreen(place::AboutOnScreen.center());
+    QVERIFY(WaitUntil("the main window to come back with the keyboard",
+                      [&] { return app.ActiveWindow() == app.Window(); }));
+    app.Type(QStringLiteral("z"));
+    QCOMPARE(app.SaveAndRead(fileName), saved);
 }
 
 void TestE2eWindow::endsAtOnceWithStatusZero_data()

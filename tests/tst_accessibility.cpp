@@ -1,0 +1,284 @@
+// What a screen reader reads of the window, through the interfaces Qt gives
+// assistive tools, in process.
+#include "find.h"
+#include "gui_test_main.h"
+#include "window_fixture.h"
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QComboBox>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QtTest>
+
+#include <optional>
+
+class TestAccessibility : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void controls_data();
+    void controls();
+    void namesTellApartWhatIsShownTogether_data();
+    void namesTellApartWhatIsShownTogether();
+    void listsReadTheirItemAsValue();
+    void tabsAndMenus();
+    void aboutPanelIsAWindowWhoseTextsCanBeRead();
+    void nothingOfTheHiddenMainIsAnnounced();
+
+private:
+    static QAccessibleInterface* Interface(QObject* object)
+    {
+        return QAccessible::queryAccessibleInterface(object);
+    }
+    static QWidget* Panel();
+
+    std::optional<WindowFixture> ui_;
+};
+
+void TestAccessibility::init()
+{
+    ui_.emplace();
+    QVERIFY2(ui_->Error().isEmpty(), qPrintable(ui_->Error()));
+}
+
+void TestAccessibility::cleanup()
+{
+    ui_.reset();
+}
+
+QWidget* TestAccessibility::Panel()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("About") && widget->isVisible()) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+void TestAccessibility::controls_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QAccessible::Role>("role");
+
+    using enum QAccessible::Role;
+    // clang-format off
+    const QList<std::tuple<const char*, const char*, QAccessible::Role>> rows = {
+        // Every control the focus reaches, in the focus order of the Vendors tab.
+        {"SSTab1Headers", "Vendors",                  PageTabList}, // the tab shown
+        {"ScriptField",   "Script",                   EditableText},
+        {"NameField",     "Name",                     EditableText},
+        {"QuantityField", "Quantity",                 EditableText},
+        {"UsedField",     "Used",                     EditableText},
+        {"FamilyField",   "Family",                   EditableText},
+        {"GenusField",    "Genus",                    EditableText},
+        {"SpeciesField",  "Species",                  EditableText},
+        {"ClassField",    "Class",                    EditableText},
+        {"VendorField1",  "Image File",               EditableText},
+        {"Command2",      "Generate",                 Button},
+        {"VendorField2",  "Created object's family",  EditableText},
+        {"VendorField3",  "Created object's genus",   EditableText},
+        {"VendorField4",  "Created object's species", EditableText},
+        {"Option1",       "Food",                     RadioButton},
+        {"Option2",       "Liquide",                  RadioButton},
+        {"Infusion(0)",   "Chemical 1",               ComboBox},
+        {"Infusion(1)",   "Chemical 2",               ComboBox},
+        {"Infusion(2)",   "Chemical 3",               ComboBox},
+        {"Infusion(3)",   "Chemical 4",               ComboBox},
+        {"Command3",      "Generate",                 Button},
+        {"Amount(0)",     "Amount 1",                 ComboBox},
+        {"Amount(1)",     "Amount 2",                 ComboBox},
+        {"Amount(2)",     "Amount 3",                 ComboBox},
+        {"Amount(3)",     "Amount 4",                 ComboBox},
+        {"FoodField1",    "Image file",               EditableText},
+        {"FoodField2",    "Start position",           EditableText},
+        {"FoodField3",    "Number of images",         EditableText},
+        {"FoodField4",    "Type what the object does whin it is eaten", EditableText},
+        {"Command1",      "Generate",                 Button},
+        {"DollsField1",   "Image file",               EditableText},
+        {"Command4",      "Generate",                 Button},
+        {"DollsField2",   "Start image",              EditableText},
+        {"DollsField3",   "Number of images",         EditableText},
+        // The pictures, described in a word or two.
+        {"Image1",        "Snack machine",            Graphic},
+        {"Image2",        "Drinks dispenser",         Graphic},
+        {"Image3",        "Slice of cake",            Graphic},
+        {"Image4",        "Syringe",                  Graphic},
+        {"Image5",        "Flask",                    Graphic},
+        {"Image6",        "Doll's face",              Graphic},
+        {"Image7",        "Doll",                     Graphic},
+        // The labels read as they stand.
+        {"Label8",        "Family :",                 StaticText},
+        {"Label2",        " Start position :",        StaticText},
+    };
+    // clang-format on
+    for (const auto& [control, name, role] : rows) {
+        QTest::newRow(control) << control << name << role;
+    }
+}
+
+void TestAccessibility::controls()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(QAccessible::Role, role);
+
+    QAccessibleInterface* interface = Interface(Find(ui_->Window(), control));
+    QVERIFY(interface);
+    QCOMPARE(interface->text(QAccessible::Name), name);
+    QCOMPARE(interface->role(), role);
+}
+
+void TestAccessibility::namesTellApartWhatIsShownTogether_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("named"); // the controls the focus reaches, the tab headers among them
+
+    QTest::newRow("vendors") << 0 << 8 + 4 + 7;
+    QTest::newRow("infusions") << 1 << 8 + 4 + 9;
+    QTest::newRow("foods") << 2 << 8 + 4 + 5;
+    QTest::newRow("dolls") << 3 << 8 + 4 + 4;
+}
+
+// The four Generate buttons share their name, and so do the fields under the
+// same caption on the Foods and Dolls tabs: no two of them are ever shown
+// together.
+void TestAccessibility::namesTellApartWhatIsShownTogether()
+{
+    QFETCH(int, tab);
+    QFETCH(int, named);
+
+    Find<QTabBar>(ui_->Window(), QStringLiteral("SSTab1Headers"))->setCurrentIndex(tab);
+    QStringList names;
+    const std::function<void(QAccessibleInterface*)> collect = [&](QAccessibleInterface* node) {
+        const QAccessible::State state = node->state();
+        if (state.invisible) {
+            return;
+        }
+        // A tab list reads as its current tab; its tabs are collected one by one.
+        if (state.focusable && node->role() != QAccessible::PageTabList) {
+            names << node->text(QAccessible::Name);
+        }
+        if (node->role() == QAccessible::ComboBox) {
+            return; // its list of items, in its closed popup
+        }
+        for (int i = 0; i < node->childCount(); ++i) {
+            collect(node->child(i));
+        }
+    };
+    collect(Interface(&ui_->Window()));
+
+    QCOMPARE(names.size(), named);
+    QVERIFY2(!names.contains(QString()), qPrintable(names.join(QLatin1String(" | "))));
+    QStringList unique = names;
+    unique.removeDuplicates();
+    QCOMPARE(unique, names);
+}
+
+void TestAccessibility::listsReadTheirItemAsValue()
+{
+    auto* list = Find<QComboBox>(ui_->Window(), QStringLiteral("Infusion(1)"));
+    list->setCurrentIndex(3);
+    QAccessibleInterface* interface = Interface(list);
+    QCOMPARE(interface->text(QAccessible::Name), QStringLiteral("Chemical 2"));
+    QCOMPARE(interface->text(QAccessible::Value), QStringLiteral("Hunger"));
+
+    // Its popup is there to be read, and opened by the tool.
+    QCOMPARE(interface->childCount(), 1);
+    QAccessibleInterface* items = interface->child(0);
+    QCOMPARE(items->object(), list->view());
+    QCOMPARE(interface->indexOfChild(items), 0);
+    QAccessibleActionInterface* actions = interface->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    actions->doAction(QAccessibleActionInterface::showMenuAction());
+    QTRY_VERIFY(list->view()->isVisible());
+    actions->doAction(QAccessibleActionInterface::showMenuAction());
+    QTRY_VERIFY(!list->view()->isVisible());
+    QCOMPARE(list->currentIndex(), 3);
+}
+
+void TestAccessibility::tabsAndMenus()
+{
+    QAccessibleInterface* headers =
+        Interface(Find<QTabBar>(ui_->Window(), QStringLiteral("SSTab1Headers")));
+    QStringList tabs;
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(headers->child(i)->role(), QAccessible::PageTab);
+        tabs << headers->child(i)->text(QAccessible::Name);
+    }
+    QCOMPARE(tabs, (QStringList{"Vendors", "Infusions", "Foods", "Dolls"}));
+
+    // The menu titles and items as they read, without their access keys' marks.
+    QAccessibleInterface* menuBar = Interface(ui_->Window().findChild<QMenuBar*>());
+    QStringList menus;
+    for (int i = 0; i < menuBar->childCount(); ++i) {
+        QAccessibleInterface* title = menuBar->child(i);
+        QCOMPARE(title->role(), QAccessible::MenuItem);
+        QStringList items;
+        QAccessibleInterface* menu = title->child(0);
+        for (int j = 0; j < menu->childCount(); ++j) {
+            if (menu->child(j)->role() == QAccessible::MenuItem) {
+                items << menu->child(j)->text(QAccessible::Name);
+            }
+        }
+        menus << title->text(QAccessible::Name) + QLatin1String(": ") +
+                     items.join(QLatin1String(", "));
+    }
+    QCOMPARE(menus, (QStringList{"File: New COS, Save COS, Quit", "?: About Tolvane"}));
+}
+
+void TestAccessibility::aboutPanelIsAWindowWhoseTextsCanBeRead()
+{
+    Trigger(ui_->Window(), "AboutMNU");
+    QWidget* panel = Panel();
+    QVERIFY(panel);
+    QAccessibleInterface* interface = Interface(panel);
+    QCOMPARE(interface->role(), QAccessible::Window);
+    QCOMPARE(interface->text(QAccessible::Name), QStringLiteral("About Tolvane"));
+    QStringList texts;
+    for (int i = 0; i < interface->childCount(); ++i) {
+        QCOMPARE(interface->child(i)->role(), QAccessible::StaticText);
+        texts << interface->child(i)->text(QAccessible::Name);
+    }
+    QCOMPARE(texts, (QStringList{"Tolvane", "by the Tolvane authors", "Images from :", "Tolvane",
+                                 "its own artists", "drawn anew for", "this program alone",
+                                 "Idea: the Tolvane authors"}));
+
+    // Of the program's windows, a tool finds the panel alone shown.
+    QAccessibleInterface* application = Interface(qApp);
+    QStringList shown;
+    for (int i = 0; i < application->childCount(); ++i) {
+        if (!application->child(i)->state().invisible) {
+            shown << application->child(i)->text(QAccessible::Name);
+        }
+    }
+    QCOMPARE(shown, QStringList{"About Tolvane"});
+}
+
+// On X11 the window system may activate Main once it is hidden behind the
+// panel (see Main::ComeBackFromAbout): a control of Main that took the focus
+// then would be announced.
+void TestAccessibility::nothingOfTheHiddenMainIsAnnounced()
+{
+    tolvane::Main& main = ui_->Window();
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    Find(main, QStringLiteral("NameField"))->setFocus(Qt::MouseFocusReason);
+
+    Trigger(main, "AboutMNU");
+    QVERIFY(Panel());
+    QApplication::setActiveWindow(&main);
+    for (QWidget* control : main.findChildren<QWidget*>()) {
+        QVERIFY2(!control->hasFocus(), qPrintable(control->objectName()));
+        QVERIFY2(!Interface(control)->state().focused, qPrintable(control->objectName()));
+    }
+}
+
+TOLVANE_GUI_TEST_MAIN(TestAccessibility)
+#include "tst_accessibility.moc"

@@ -2,6 +2,7 @@
 
 #include "checks.h"
 #include "class_number.h"
+#include "out_of_memory.h"
 #include "script_text.h"
 
 namespace tolvane {
@@ -39,8 +40,11 @@ GenerationOutcome RunDoll(ObjectFields& fields, bool& IsComplete)
     if (!RunChecks(fields, IsComplete, TestDoll)) {
         return {};
     }
-    UpdateClass(fields);
-    return {.ClassUpdated = true, .ScriptText = GenerateDoll(fields)};
+    return BeepOnOutOfMemory([&](GenerationOutcome& outcome) {
+        UpdateClass(fields);
+        outcome.ClassUpdated = true;
+        outcome.ScriptText = GenerateDoll(fields);
+    });
 }
 
 } // namespace tolvane

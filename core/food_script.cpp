@@ -2,6 +2,7 @@
 
 #include "checks.h"
 #include "class_number.h"
+#include "out_of_memory.h"
 #include "script_text.h"
 
 namespace tolvane {
@@ -29,12 +30,13 @@ GenerationOutcome RunFood(ObjectFields& fields, bool& IsComplete)
     if (!RunChecks(fields, IsComplete, TestFood)) {
         return {};
     }
-    UpdateClass(fields);
-    GenerationOutcome outcome{.ClassUpdated = true};
-    if (fields.ClassField != InvalidClass) {
-        outcome.ScriptText = GenerateFood(fields);
-    }
-    return outcome;
+    return BeepOnOutOfMemory([&](GenerationOutcome& outcome) {
+        UpdateClass(fields);
+        outcome.ClassUpdated = true;
+        if (fields.ClassField != InvalidClass) {
+            outcome.ScriptText = GenerateFood(fields);
+        }
+    });
 }
 
 } // namespace tolvane

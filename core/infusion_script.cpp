@@ -2,6 +2,7 @@
 
 #include "checks.h"
 #include "class_number.h"
+#include "out_of_memory.h"
 #include "script_text.h"
 
 namespace tolvane {
@@ -33,12 +34,13 @@ GenerationOutcome RunInfusion(ObjectFields& fields, bool& IsComplete)
 {
     IsComplete = true;
     TestComplete(fields, IsComplete);
-    UpdateClass(fields);
-    GenerationOutcome outcome{.ClassUpdated = true};
-    if (IsComplete) {
-        outcome.ScriptText = GenerateInfusion(fields);
-    }
-    return outcome;
+    return BeepOnOutOfMemory([&](GenerationOutcome& outcome) {
+        UpdateClass(fields);
+        outcome.ClassUpdated = true;
+        if (IsComplete) {
+            outcome.ScriptText = GenerateInfusion(fields);
+        }
+    });
 }
 
 } // namespace tolvane

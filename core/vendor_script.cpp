@@ -2,9 +2,8 @@
 
 #include "checks.h"
 #include "class_number.h"
+#include "out_of_memory.h"
 #include "script_text.h"
-
-#include <new>
 
 namespace tolvane {
 
@@ -108,17 +107,12 @@ GenerationOutcome RunVendor(ObjectFields& fields, bool& IsComplete)
     if (!created) {
         return {.Beep = true};
     }
-    GenerationOutcome outcome;
-    try {
+    return BeepOnOutOfMemory([&](GenerationOutcome& outcome) {
         const std::string CreatedClass = ClassText(*created);
         UpdateClass(fields);
         outcome.ClassUpdated = true;
         outcome.ScriptText = GenerateVendor(fields, CreatedClass);
-    } catch (const std::bad_alloc&) {
-        // Running out of memory fails the run like a bad created class does.
-        outcome.Beep = true;
-    }
-    return outcome;
+    });
 }
 
 } // namespace tolvane

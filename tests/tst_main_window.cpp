@@ -1,22 +1,26 @@
 #include "find.h"
 #include "gui_test_main.h"
+#include "ui/alerts.h"
 #include "ui/form_description.h"
 #include "window_fixture.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QtTest>
 
+#include <functional>
 #include <limits>
 #include <optional>
 
 using Edits = QList<QPair<QString, QString>>; // control name, text typed over it
 Q_DECLARE_METATYPE(Edits)
+Q_DECLARE_METATYPE(std::function<void(tolvane::Main&)>)
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -26,8 +30,6 @@ private slots:
     void cleanup();
 
     void startState();
-    void pictures_data();
-    void pictures();
     void designedPlaces_data();
     void designedPlaces();
     void liveClass_data();
@@ -41,8 +43,9 @@ private slots:
     void focusOrder_data();
     void focusOrder();
     void newSetsEveryFieldInOrder();
-    void quitEndsTheEventLoop();
-    void closingEndsTheEventLoop();
+    void realWarningIsShown();
+    void quitAndClosingEndTheEventLoop_data();
+    void quitAndClosingEndTheEventLoop();
 
 private:
     QLineEdit* Text(const char* name) const
@@ -130,30 +133,6 @@ void TestMainWindow::startState()
     }
 }
 
-void TestMainWindow::pictures_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QSize>("size");
-
-    QTest::newRow("Image1") << "Image1" << QSize(77, 119);
-    QTest::newRow("Image2") << "Image2" << QSize(77, 119);
-    QTest::newRow("Image3") << "Image3" << QSize(49, 38);
-    QTest::newRow("Image4") << "Image4" << QSize(58, 58);
-    QTest::newRow("Image5") << "Image5" << QSize(58, 58);
-    QTest::newRow("Image6") << "Image6" << QSize(41, 41);
-    QTest::newRow("Image7") << "Image7" << QSize(45, 46);
-}
-
-void TestMainWindow::pictures()
-{
-    QFETCH(QString, name);
-    QFETCH(QSize, size);
-
-    const auto* picture = Find<QLabel>(ui_->Window(), name);
-    QCOMPARE(picture->pixmap().size(), size);
-    QCOMPARE(picture->size(), size);
-}
-
 void TestMainWindow::designedPlaces_data()
 {
     QTest::addColumn<QString>("name");
@@ -168,7 +147,8 @@ void TestMainWindow::designedPlaces_data()
 }
 
 // A control stands where the design puts it, measured on a tab from the tab
-// container's top-left corner, header row included.
+// container's top-left corner, header row included. A picture is shown whole,
+// unscaled (its pixels are checked in tst_start_cost).
 void TestMainWindow::designedPlaces()
 {
     QFETCH(QString, name);
@@ -179,6 +159,10 @@ void TestMainWindow::designedPlaces()
     QWidget* container = onATab ? tabs : tabs->parentWidget();
     const QWidget* control = Find(ui_->Window(), name);
     QCOMPARE(QRect(control->mapTo(container, QPoint(0, 0)), control->size()), place);
+    if (const auto* picture = qobject_cast<const QLabel*>(control);
+        picture && !picture->pixmap().isNull()) {
+        QCOMPARE(picture->pixmap().size(), place.size());
+    }
 }
 
 void TestMainWindow::liveClass_data()
@@ -434,15 +418,42 @@ void TestMainWindow::newSetsEveryFieldInOrder()
     QCOMPARE(ui_->Window().Snapshot(), designValues);
 }
 
-void TestMainWindow::quitEndsTheEventLoop()
+// The tests record warnings instead of showing them: the real one must be a
+// box that shows the text.
+void TestMainWindow::realWarningIsShown()
 {
-    QTimer::singleShot(0, &ui_->Window(), [this] { Trigger(ui_->Window(), "QuitMNU"); });
-    QCOMPARE(QApplication::exec(), 0);
+    tolvane::Alerts::Replace({}, {}); // the fixture puts its recorder back for the next test
+    QString shown;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&shown] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    closer.start(10);
+    tolvane::Alerts::Warn(&ui_->Window(), QStringLiteral("The script could not be saved."));
+    QCOMPARE(shown, QStringLiteral("The script could not be saved."));
 }
 
-void TestMainWindow::closingEndsTheEventLoop()
+void TestMainWindow::quitAndClosingEndTheEventLoop_data()
 {
-    QTimer::singleShot(0, &ui_->Window(), [this] { ui_->Window().close(); });
+    QTest::addColumn<std::function<void(tolvane::Main&)>>("end");
+
+    QTest::newRow("Quit") << std::function<void(tolvane::Main&)>(
+        [](tolvane::Main& window) { Trigger(window, "QuitMNU"); });
+    QTest::newRow("closing the window")
+        << std::function<void(tolvane::Main&)>([](tolvane::Main& window) { window.close(); });
+}
+
+// A loop that is not ended says so at once, with its own exit code.
+void TestMainWindow::quitAndClosingEndTheEventLoop()
+{
+    QFETCH(std::function<void(tolvane::Main&)>, end);
+
+    constexpr int StillRunning = 3;
+    QTimer::singleShot(0, &ui_->Window(), [this, end] { end(ui_->Window()); });
+    QTimer::singleShot(5000, &ui_->Window(), [] { QApplication::exit(StillRunning); });
     QCOMPARE(QApplication::exec(), 0);
 }
 

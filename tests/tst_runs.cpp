@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace tolvane;
 
@@ -59,15 +61,7 @@ void TestRuns::outcome_data()
     QTest::newRow("food, start values")              << &RunFood << startValues                         << true  << true  << true  << false << std::string("0") << std::string("\r\nsetv clas 0\r\n");
     QTest::newRow("food, blank quantity is filled")  << &RunFood << With(&F::QuantityField, " ")        << true  << true  << true  << false << std::string("0") << std::string("\r\nquantity  \r\n");
     QTest::newRow("food, empty name is fine")        << &RunFood << With(&F::NameField, "")             << true  << true  << true  << false << std::string("0") << std::string("\r\nname \r\n");
-    QTest::newRow("food, empty quantity")            << &RunFood << With(&F::QuantityField, "")         << false << false << false << false << std::string("0") << none;
-    QTest::newRow("food, empty used")                << &RunFood << With(&F::UsedField, "")             << false << false << false << false << std::string("0") << none;
-    QTest::newRow("food, empty family")              << &RunFood << With(&F::FamilyField, "")           << false << false << false << false << std::string("0") << none;
-    QTest::newRow("food, empty genus")               << &RunFood << With(&F::GenusField, "")            << false << false << false << false << std::string("0") << none;
-    QTest::newRow("food, empty species")             << &RunFood << With(&F::SpeciesField, "")          << false << false << false << false << std::string("0") << none;
-    QTest::newRow("food, empty class")               << &RunFood << With(&F::ClassField, "")            << false << false << false << false << std::string("") << none;
-    QTest::newRow("food, empty image file")          << &RunFood << With(&F::FoodField1, "")            << false << false << false << false << std::string("0") << none;
     QTest::newRow("food, empty start position keeps a typed class") << &RunFood << With(&F::FoodField2, "", &F::ClassField, "99") << false << false << false << false << std::string("99") << none;
-    QTest::newRow("food, empty number of images")    << &RunFood << With(&F::FoodField3, "")            << false << false << false << false << std::string("0") << none;
     QTest::newRow("food, family 128 stops on Invalid") << &RunFood << With(&F::FamilyField, "128")      << true  << true  << false << false << std::string("Invalid") << none;
     QTest::newRow("food, species not a number")      << &RunFood << With(&F::SpeciesField, "x")         << true  << true  << false << false << std::string("Invalid") << none;
 
@@ -80,14 +74,10 @@ void TestRuns::outcome_data()
     QTest::newRow("doll, start values")              << &RunDoll << startValues                         << true  << true  << true  << false << std::string("0") << std::string("\r\nnew: simp pets 24 1 3500 0\r\n");
     QTest::newRow("doll, blank number of images")    << &RunDoll << With(&F::DollsField3, " ")          << true  << true  << true  << false << std::string("0") << std::string("\r\nnew: simp pets 24   3500 0\r\n");
     QTest::newRow("doll, empty start image keeps a typed class") << &RunDoll << With(&F::DollsField2, "", &F::ClassField, "99") << false << false << false << false << std::string("99") << none;
-    QTest::newRow("doll, empty image file")          << &RunDoll << With(&F::DollsField1, "")           << false << false << false << false << std::string("0") << none;
-    QTest::newRow("doll, empty class")               << &RunDoll << With(&F::ClassField, "")            << false << false << false << false << std::string("") << none;
     QTest::newRow("doll, family 200 builds with Invalid") << &RunDoll << With(&F::FamilyField, "200")   << true  << true  << true  << false << std::string("Invalid") << std::string("\r\nsetv clas Invalid\r\n");
 
     QTest::newRow("vendor, start values")            << &RunVendor << startValues                       << true  << true  << true  << false << std::string("0") << std::string("\r\nsnde chwp\r\n");
     QTest::newRow("vendor, empty created family is silent") << &RunVendor << With(&F::VendorField2, "") << false << false << false << false << std::string("0") << none;
-    QTest::newRow("vendor, empty image file")        << &RunVendor << With(&F::VendorField1, "")        << false << false << false << false << std::string("0") << none;
-    QTest::newRow("vendor, empty class")             << &RunVendor << With(&F::ClassField, "")          << false << false << false << false << std::string("") << none;
     QTest::newRow("vendor, created family of letters beeps") << &RunVendor << With(&F::VendorField2, "abc", &F::FamilyField, "1") << true << false << false << true << std::string("0") << none;
     QTest::newRow("vendor, created family of one blank beeps") << &RunVendor << With(&F::VendorField2, " ") << true << false << false << true << std::string("0") << none;
     QTest::newRow("vendor, created family 128 beeps") << &RunVendor << With(&F::VendorField2, "128")    << true  << false << false << true  << std::string("0") << none;
@@ -100,6 +90,53 @@ void TestRuns::outcome_data()
     QTest::newRow("vendor, created 07 as typed")     << &RunVendor << With(&F::VendorField2, "07")      << true  << true  << true  << false << std::string("0") << std::string("\r\nsetv clas 117440512\r\n");
     QTest::newRow("vendor, machine family 200 builds with Invalid") << &RunVendor << With(&F::FamilyField, "200") << true << true << true << false << std::string("Invalid") << std::string("\r\nsetv clas Invalid\r\n");
     // clang-format on
+
+    // Each field a run requires, emptied alone: no script. Only the infusion
+    // recomputes the class first.
+    using Fields = std::vector<std::pair<const char*, std::string F::*>>;
+    struct Required {
+        const char* run;
+        Run function;
+        Fields tabFields;
+    };
+    const Fields common = {{"QuantityField", &F::QuantityField}, {"UsedField", &F::UsedField},
+                           {"FamilyField", &F::FamilyField},     {"GenusField", &F::GenusField},
+                           {"SpeciesField", &F::SpeciesField},   {"ClassField", &F::ClassField}};
+    for (const Required& required :
+         std::vector<Required>{Required{"food",
+                                        &RunFood,
+                                        {{"FoodField1", &F::FoodField1},
+                                         {"FoodField2", &F::FoodField2},
+                                         {"FoodField3", &F::FoodField3}}},
+                               Required{"doll",
+                                        &RunDoll,
+                                        {{"DollsField1", &F::DollsField1},
+                                         {"DollsField2", &F::DollsField2},
+                                         {"DollsField3", &F::DollsField3}}},
+                               Required{"vendor",
+                                        &RunVendor,
+                                        {{"VendorField1", &F::VendorField1},
+                                         {"VendorField2", &F::VendorField2},
+                                         {"VendorField3", &F::VendorField3},
+                                         {"VendorField4", &F::VendorField4}}},
+                               Required{"infusion", &RunInfusion, {}}}) {
+        const bool recomputes = required.function == &RunInfusion;
+        for (const Fields& fields : {common, required.tabFields}) {
+            for (const auto& [name, member] : fields) {
+                const bool classNumber = member == &F::FamilyField || member == &F::GenusField ||
+                                         member == &F::SpeciesField;
+                std::string classAfter = "0";
+                if (recomputes && classNumber) {
+                    classAfter = "Invalid";
+                } else if (!recomputes && member == &F::ClassField) {
+                    classAfter.clear();
+                }
+                QTest::addRow("%s, %s emptied alone", required.run, name)
+                    << required.function << With(member, "") << false << recomputes << false
+                    << false << classAfter << none;
+            }
+        }
+    }
 }
 
 void TestRuns::outcome()

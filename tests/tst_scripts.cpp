@@ -25,6 +25,8 @@ class TestScripts : public QObject {
 private slots:
     void startValues_data();
     void startValues();
+    void scrpLinesCarryTheirOwnNumbers_data();
+    void scrpLinesCarryTheirOwnNumbers();
     void valuesTravelVerbatim_data();
     void valuesTravelVerbatim();
     void foodBodyKeepsItsLines();
@@ -196,6 +198,46 @@ void TestScripts::startValues()
     const std::string script = build(ObjectFields{});
     QCOMPARE(script, expected);
     QVERIFY(script.ends_with("\r\nendm"));
+}
+
+void TestScripts::scrpLinesCarryTheirOwnNumbers_data()
+{
+    QTest::addColumn<Builder>("build");
+    QTest::addColumn<QStringList>("expected");
+
+    // The object's family, genus and species are "01 002 -03"; the created
+    // object's, on the Vendors tab, "07 008 -09": each as typed.
+    QTest::newRow("food") << Builder(GenerateFood) << QStringList{"scrp 01 002 -03 1"};
+    QTest::newRow("infusion") << Builder(GenerateInfusion)
+                              << QStringList{"scrp 01 002 -03 7", "scrp 01 002 -03 9"};
+    QTest::newRow("doll") << Builder(GenerateDoll)
+                          << QStringList{"scrp 01 002 -03 1", "scrp 01 002 -03 4"};
+    QTest::newRow("vendor: the machine's two, then the created object's three")
+        << Builder(VendorWithCreatedClass0)
+        << QStringList{"scrp 01 002 -03 1", "scrp 01 002 -03 17", "scrp 07 008 -09 1",
+                       "scrp 07 008 -09 5", "scrp 07 008 -09 17"};
+}
+
+void TestScripts::scrpLinesCarryTheirOwnNumbers()
+{
+    QFETCH(Builder, build);
+    QFETCH(QStringList, expected);
+
+    ObjectFields fields;
+    fields.FamilyField = "01";
+    fields.GenusField = "002";
+    fields.SpeciesField = "-03";
+    fields.VendorField2 = "07";
+    fields.VendorField3 = "008";
+    fields.VendorField4 = "-09";
+    QStringList scrp;
+    for (const QString& line :
+         QString::fromStdString(build(fields)).split(QStringLiteral("\r\n"))) {
+        if (line.startsWith(QStringLiteral("scrp"))) {
+            scrp << line;
+        }
+    }
+    QCOMPARE(scrp, expected);
 }
 
 void TestScripts::valuesTravelVerbatim_data()

@@ -25,6 +25,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <new>
+
 namespace tolvane {
 
 using form::RowOf;
@@ -152,13 +154,28 @@ void Main::SpeciesField_Change()
 
 void Main::Generate(Run run)
 {
-    ObjectFields fields = Snapshot();
-    const GenerationOutcome outcome = run(fields, IsComplete);
+    ObjectFields fields;
+    GenerationOutcome outcome;
+    QString script;
+    // Out of memory while the fields or the script are copied fails the run as
+    // the core fails it, before any control is touched.
+    try {
+        fields = Snapshot();
+        outcome = run(fields, IsComplete);
+        if (outcome.ScriptText) {
+            script = ToQt(*outcome.ScriptText);
+            outcome.ScriptText->clear();
+            outcome.ScriptText->shrink_to_fit();
+        }
+    } catch (const std::bad_alloc&) {
+        Alerts::Beep();
+        return;
+    }
     if (outcome.ClassUpdated) {
         ClassField->setText(ToQt(fields.ClassField));
     }
     if (outcome.ScriptText) {
-        ScriptField->setPlainText(ToQt(*outcome.ScriptText));
+        ScriptField->setPlainText(script);
     }
     if (outcome.Beep) {
         Alerts::Beep();

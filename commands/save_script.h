@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -16,10 +17,16 @@ namespace tolvane {
 // A double quote, the text in UTF-8 with every line break written as CR LF, a
 // double quote, CR LF. An empty text gives the four bytes "" CR LF. A double
 // quote inside the text is written as it is.
-[[nodiscard]] QByteArray SavedBytes(const QString& ScriptField);
+[[nodiscard]] QByteArray SavedBytes(QStringView ScriptField);
 
-// Replaces the file only by a complete new one. Returns the system's reason
-// when it could not, and leaves any existing file as it was.
+// The file's name as a message shows it: whole when short, otherwise its
+// beginning and end around an ellipsis, so that the message still fits on
+// the screen; a NUL shows as a visible sign.
+[[nodiscard]] QString NameForMessage(const QString& fileName);
+
+// Puts bytes in the file, replacing an existing one only by a complete new
+// one (see ReplaceFile). Returns the reason when it could not, and then
+// leaves everything as it was. A name no file can have is refused.
 [[nodiscard]] std::optional<QString> WriteFileSafely(const QString& fileName,
                                                      const QByteArray& bytes);
 

@@ -11,8 +11,79 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <grp.h>
 #include <optional>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+// An ordinary user for the cases where who saves matters.
+constexpr uid_t Nobody = 65534;
+constexpr gid_t NoGroup = 65534;
+
+// Saves, while it lives, as the ordinary user, with no group of root's; the
+// process stays root underneath to set things up and clean them away.
+class AsNobody {
+public:
+    AsNobody()
+    {
+        ok_ = setgroups(0, nullptr) == 0 && setegid(NoGroup) == 0 && seteuid(Nobody) == 0;
+    }
+    ~AsNobody()
+    {
+        const gid_t rootGroup = 0;
+        if (seteuid(0) != 0 || setegid(0) != 0 || setgroups(1, &rootGroup) != 0) {
+            qFatal("could not become root again");
+        }
+    }
+    AsNobody(const AsNobody&) = delete;
+    AsNobody& operator=(const AsNobody&) = delete;
+    [[nodiscard]] bool Ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+};
+
+struct FileFacts {
+    bool exists = false;
+    mode_t type = 0;
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    nlink_t links = 0;
+    ino_t inode = 0;
+};
+
+FileFacts Facts(const QString& name)
+{
+    struct stat facts {};
+    if (lstat(QFile::encodeName(name).constData(), &facts) != 0) {
+        return {};
+    }
+    return {true,         facts.st_mode & S_IFMT, facts.st_mode & 07777, facts.st_uid,
+            facts.st_gid, facts.st_nlink,         facts.st_ino};
+}
+
+QByteArray Write(const QString& fileName, const QByteArray& bytes)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        qFatal("cannot write %s", qPrintable(fileName));
+    }
+    return bytes;
+}
+
+bool ProtectedSymlinks()
+{
+    QFile setting(QStringLiteral("/proc/sys/fs/protected_symlinks"));
+    return setting.open(QIODevice::ReadOnly) && setting.readAll().trimmed() == "1";
+}
+
+} // namespace
 
 class TestSave : public QObject {
     Q_OBJECT
@@ -26,10 +97,8 @@ private slots:
     void savesTheGeneratedScript();
     void savesTheUsersEdits();
     void emptyBoxAfterNewGivesFourBytes();
-    void replacesAnExistingFile();
-    void failedSaveKeepsTheOldFileAndFields_data();
-    void failedSaveKeepsTheOldFileAndFields();
-    void sizeLimitKeepsTheOldFile();
+    void faults_data();
+    void faults();
 
 private:
     static QByteArray Read(const QString& fileName);
@@ -115,70 +184,300 @@ void TestSave::emptyBoxAfterNewGivesFourBytes()
     QCOMPARE(Read(QStringLiteral("New object.cos")), QByteArray("\"\"\r\n"));
 }
 
-void TestSave::replacesAnExistingFile()
-{
-    QFile old(QStringLiteral("New Object.cos"));
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write(QByteArray(1000, 'x'));
-    old.close();
+// Every way a save has gone wrong, each with what is on disk afterwards and
+// what the user is told.
+namespace {
 
-    ScriptField()->setPlainText(QStringLiteral("new"));
-    Save();
-    Save();
-    QCOMPARE(Read(QStringLiteral("New Object.cos")), QByteArray("\"new\"\r\n"));
-}
+enum class Case {
+    Nothing,
+    Existing,
+    Folder,
+    PlantedLink,
+    OwnLink,
+    DevNull,
+    DevNullInReadOnlyDirectory,
+    FileInReadOnlyDirectory,
+    FifoWithoutReader,
+    DevFull,
+    FullDisk,
+    ReadOnlyFileOfAnother,
+    HardLinked,
+};
 
-void TestSave::failedSaveKeepsTheOldFileAndFields_data()
+const QByteArray OldScript = "\"the old script\"\r\n";
+
+} // namespace
+Q_DECLARE_METATYPE(Case)
+
+void TestSave::faults_data()
 {
+    QTest::addColumn<Case>("setUp");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("scriptSize"); // characters of a script of 'x'
+    QTest::addColumn<int>("sizeLimit");  // bytes; 0: none
+    QTest::addColumn<bool>("asNobody");
+    QTest::addColumn<int>("saves");
+    QTest::addColumn<QString>("checked");     // the file whose bytes are compared
+    QTest::addColumn<bool>("saved");          // it holds the new bytes, or else the old
+    QTest::addColumn<QString>("told");        // part of the warning; empty: no warning
+    QTest::addColumn<QStringList>("entries"); // the current directory afterwards
 
-    QTest::newRow("a missing directory") << "missing/thing"
-                                         << "missing/thing.cos";
-    QTest::newRow("the name of a directory") << "folder"
-                                             << "folder.cos";
+    const QString x = QStringLiteral("x.cos");
+    const bool refused = ProtectedSymlinks();
+    QTest::newRow("an existing file, saved twice")
+        << Case::Existing << "x" << 3 << 0 << false << 2 << x << true << "" << QStringList{x};
+    QTest::newRow("a missing directory")
+        << Case::Folder << "missing/thing" << 6 << 0 << false << 1 << "" << false
+        << "No such file or directory" << QStringList{"folder.cos"};
+    QTest::newRow("the name of a directory")
+        << Case::Folder << "folder" << 6 << 0 << false << 1 << "" << false << "Is a directory"
+        << QStringList{"folder.cos"};
+    QTest::newRow("a size limit below the script")
+        << Case::Existing << "x" << 64 * 1024 << 4096 << false << 1 << x << false
+        << "File too large" << QStringList{x};
+    QTest::newRow("a size limit, the script within the write buffer")
+        << Case::Existing << "x" << 100 << 16 << false << 1 << x << false << "File too large"
+        << QStringList{x};
+    QTest::newRow("a full disk") << Case::FullDisk << "small/x" << 256 * 1024 << 0 << false << 1
+                                 << "small/x.cos" << false << "No space left on device"
+                                 << QStringList{"small"};
+    QTest::newRow("a link planted by another user in a sticky directory")
+        << Case::PlantedLink << "sticky/x" << 3 << 0 << false << 1 << "victim" << !refused
+        << (refused ? "Permission denied" : "") << QStringList{"sticky", "victim"};
+    QTest::newRow("a link of one's own") << Case::OwnLink << "x" << 3 << 0 << false << 2
+                                         << "real.cos" << true << "" << QStringList{"real.cos", x};
+    QTest::newRow("a link to a null device, as root")
+        << Case::DevNull << "x" << 3 << 0 << false << 2 << "" << true << ""
+        << QStringList{"full", "null", x};
+    QTest::newRow("a link to a null device in a read-only directory, as a user")
+        << Case::DevNullInReadOnlyDirectory << "ro/x" << 3 << 0 << true << 1 << "" << true << ""
+        << QStringList{"null", "ro"};
+    QTest::newRow("a link to a full device")
+        << Case::DevFull << "x" << 3 << 0 << false << 1 << "" << false << "No space left on device"
+        << QStringList{"full", "null", x};
+    QTest::newRow("a FIFO nobody reads")
+        << Case::FifoWithoutReader << "x" << 3 << 0 << false << 1 << "" << false
+        << "no program is reading from it" << QStringList{x};
+    QTest::newRow("a writable file in a read-only directory, as a user")
+        << Case::FileInReadOnlyDirectory << "ro/x" << 3 << 0 << true << 2 << "ro/x.cos" << true
+        << "" << QStringList{"ro"};
+    QTest::newRow("a read-only file of another user, as root")
+        << Case::ReadOnlyFileOfAnother << "x" << 3 << 0 << false << 2 << x << true << ""
+        << QStringList{x};
+    QTest::newRow("a file with another hard link")
+        << Case::HardLinked << "x" << 3 << 0 << false << 2 << x << true << ""
+        << QStringList{"other.cos", x};
+    QTest::newRow("a file with another hard link, over the size limit")
+        << Case::HardLinked << "x" << 64 * 1024 << 4096 << false << 1 << x << false
+        << "File too large" << QStringList{"other.cos", x};
+    for (const int length : {249, 255}) {
+        const QString name(length - 4, QLatin1Char('n'));
+        QTest::addRow("a name of %d bytes, saved three times", length)
+            << Case::Nothing << name << 3 << 0 << false << 3 << name + ".cos" << true << ""
+            << QStringList{name + ".cos"};
+    }
+    QTest::newRow("a name of 256 bytes")
+        << Case::Nothing << QString(252, QLatin1Char('n')) << 3 << 0 << false << 1 << "" << false
+        << "File name too long" << QStringList{};
+    QTest::newRow("a name of 1 MB")
+        << Case::Nothing << QString(1 << 20, QLatin1Char('n')) << 3 << 0 << false << 1 << ""
+        << false << "File name too long" << QStringList{};
+    QTest::newRow("a NUL in the name")
+        << Case::Nothing << QStringLiteral("pre").append(QChar(0)).append(u"post") << 3 << 0
+        << false << 1 << "" << false << "NUL" << QStringList{};
 }
 
-void TestSave::failedSaveKeepsTheOldFileAndFields()
+void TestSave::faults()
 {
+    QFETCH(Case, setUp);
     QFETCH(QString, name);
-    QFETCH(QString, fileName);
+    QFETCH(int, scriptSize);
+    QFETCH(int, sizeLimit);
+    QFETCH(bool, asNobody);
+    QFETCH(int, saves);
+    QFETCH(QString, checked);
+    QFETCH(bool, saved);
+    QFETCH(QString, told);
+    QFETCH(QStringList, entries);
 
-    QVERIFY(QDir().mkdir(QStringLiteral("folder.cos")));
+    const bool root = geteuid() == 0;
+    if (!root && setUp != Case::Nothing && setUp != Case::Existing && setUp != Case::Folder &&
+        setUp != Case::OwnLink && setUp != Case::FifoWithoutReader && setUp != Case::HardLinked) {
+        QSKIP("needs root to set up another user's files");
+    }
+    const QString x = QStringLiteral("x.cos");
+    const QString& oldFile = checked;
+    QByteArray other; // a second file that must keep its bytes, when there is one
+    bool mounted = false;
+    const auto unmount = qScopeGuard([&] {
+        if (mounted) {
+            umount2("small", MNT_DETACH);
+        }
+    });
+    switch (setUp) {
+    case Case::Nothing:
+        break;
+    case Case::Existing:
+    case Case::OwnLink:
+    case Case::HardLinked:
+        Write(setUp == Case::OwnLink ? QStringLiteral("real.cos") : x, OldScript);
+        if (setUp == Case::OwnLink) {
+            QVERIFY(QFile::link(QStringLiteral("real.cos"), x));
+        }
+        if (setUp == Case::HardLinked) {
+            QCOMPARE(link("x.cos", "other.cos"), 0);
+        }
+        break;
+    case Case::Folder:
+        QVERIFY(QDir().mkdir(QStringLiteral("folder.cos")));
+        break;
+    case Case::FullDisk:
+        QVERIFY(QDir().mkdir(QStringLiteral("small")));
+        if (mount("tolvane-test", "small", "tmpfs", 0, "size=64k") != 0) {
+            QSKIP("cannot mount a small file system here");
+        }
+        mounted = true;
+        Write(oldFile, OldScript);
+        break;
+    case Case::PlantedLink:
+        QVERIFY(QDir().mkdir(QStringLiteral("sticky")));
+        QCOMPARE(chmod("sticky", 01777), 0);
+        Write(QStringLiteral("victim"), OldScript);
+        QCOMPARE(symlink("../victim", "sticky/x.cos"), 0);
+        QCOMPARE(lchown("sticky/x.cos", Nobody, NoGroup), 0);
+        break;
+    case Case::DevNull:
+    case Case::DevFull:
+        // Nodes of their own, so that a save that replaces them harms nothing.
+        QCOMPARE(mknod("null", S_IFCHR | 0666, makedev(1, 3)), 0);
+        QCOMPARE(mknod("full", S_IFCHR | 0666, makedev(1, 7)), 0);
+        QCOMPARE(symlink(setUp == Case::DevNull ? "null" : "full", "x.cos"), 0);
+        break;
+    case Case::DevNullInReadOnlyDirectory:
+    case Case::FileInReadOnlyDirectory:
+        QCOMPARE(chmod(".", 0755), 0);
+        QVERIFY(QDir().mkdir(QStringLiteral("ro")));
+        if (setUp == Case::DevNullInReadOnlyDirectory) {
+            QCOMPARE(mknod("null", S_IFCHR, makedev(1, 3)), 0);
+            QCOMPARE(chmod("null", 0666), 0);
+            QCOMPARE(symlink("../null", "ro/x.cos"), 0);
+        } else {
+            Write(oldFile, OldScript);
+            QCOMPARE(chown("ro/x.cos", Nobody, NoGroup), 0);
+        }
+        QCOMPARE(chmod("ro", 0555), 0);
+        break;
+    case Case::FifoWithoutReader:
+        QCOMPARE(mkfifo("x.cos", 0644), 0);
+        break;
+    case Case::ReadOnlyFileOfAnother:
+        Write(x, OldScript);
+        QCOMPARE(chown("x.cos", Nobody, NoGroup), 0);
+        QCOMPARE(chmod("x.cos", 0444), 0);
+        break;
+    }
+    const FileFacts before = Facts(oldFile.isEmpty() ? x : oldFile);
+
     NameField()->setText(name);
-    ScriptField()->setPlainText(QStringLiteral("script"));
-    const tolvane::ObjectFields before = ui_->Window().Snapshot();
+    ScriptField()->setPlainText(QString(scriptSize, QLatin1Char('x')));
+    const QByteArray newScript = '"' + QByteArray(scriptSize, 'x') + "\"\r\n";
+    const tolvane::ObjectFields fields = ui_->Window().Snapshot();
 
-    Save();
-    QCOMPARE(ui_->Warnings().size(), 1);
-    QVERIFY2(ui_->Warnings().first().contains(fileName), qPrintable(ui_->Warnings().first()));
-    QCOMPARE(ui_->Window().Snapshot(), before);
-    QCOMPARE(ScriptField()->toPlainText(), QStringLiteral("script"));
-    QVERIFY(QFileInfo(QStringLiteral("folder.cos")).isDir());
-    QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList());
-}
+    rlimit unlimited{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    for (int save = 0; save < saves; ++save) {
+        std::optional<AsNobody> user;
+        if (asNobody) {
+            user.emplace();
+            QVERIFY(user->Ok());
+        }
+        rlimit limit = unlimited;
+        if (sizeLimit > 0) {
+            limit.rlim_cur = static_cast<rlim_t>(sizeLimit);
+        }
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        Save();
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    }
 
-void TestSave::sizeLimitKeepsTheOldFile()
-{
-    const QByteArray old = "\"the old script\"\r\n";
-    QFile file(QStringLiteral("New Object.cos"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(old);
-    file.close();
-    ScriptField()->setPlainText(QString(64 * 1024, QLatin1Char('x')));
+    // What the user is told.
+    if (told.isEmpty()) {
+        QVERIFY2(ui_->Warnings().isEmpty(), qPrintable(ui_->Warnings().value(0)));
+    } else {
+        QCOMPARE(ui_->Warnings().size(), saves);
+        const QString& warning = ui_->Warnings().first();
+        QVERIFY2(warning.contains(told), qPrintable(warning.left(1000)));
+        QVERIFY2(warning.contains(tolvane::NameForMessage(tolvane::SaveFileName(name))),
+                 qPrintable(warning.left(1000)));
+        // Short enough for a box whose button is on the screen.
+        QVERIFY2(warning.size() < 400, qPrintable(warning.left(1000)));
+        QCOMPARE(ui_->Window().Snapshot(), fields);
+        QCOMPARE(ScriptField()->toPlainText(), QString(scriptSize, QLatin1Char('x')));
+    }
 
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    Save();
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
-
-    QCOMPARE(ui_->Warnings().size(), 1);
-    QCOMPARE(Read(QStringLiteral("New Object.cos")), old);
-    QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden),
-             QStringList{QStringLiteral("New Object.cos")});
+    // What is on disk afterwards.
+    if (!checked.isEmpty()) {
+        QCOMPARE(Read(checked), saved ? newScript : OldScript);
+    }
+    QStringList found =
+        QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QCOMPARE(found, entries);
+    if (mounted) {
+        QCOMPARE(
+            QDir(QStringLiteral("small"))
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{x});
+    }
+    const FileFacts after = Facts(oldFile.isEmpty() ? x : oldFile);
+    switch (setUp) {
+    case Case::Folder:
+        QVERIFY(QFileInfo(QStringLiteral("folder.cos")).isDir());
+        break;
+    case Case::PlantedLink:
+        QCOMPARE(Facts(QStringLiteral("sticky/x.cos")).type, mode_t(S_IFLNK));
+        QCOMPARE(
+            QDir(QStringLiteral("sticky"))
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{x});
+        break;
+    case Case::OwnLink:
+    case Case::DevNull:
+    case Case::DevFull:
+        QCOMPARE(Facts(x).type, mode_t(S_IFLNK));
+        if (setUp != Case::OwnLink) {
+            QCOMPARE(Facts(QStringLiteral("null")).type, mode_t(S_IFCHR));
+            QCOMPARE(Facts(QStringLiteral("full")).type, mode_t(S_IFCHR));
+        }
+        break;
+    case Case::DevNullInReadOnlyDirectory:
+        QCOMPARE(Facts(QStringLiteral("ro/x.cos")).type, mode_t(S_IFLNK));
+        QCOMPARE(Facts(QStringLiteral("null")).type, mode_t(S_IFCHR));
+        break;
+    case Case::FifoWithoutReader:
+        QCOMPARE(after.type, mode_t(S_IFIFO));
+        break;
+    case Case::FileInReadOnlyDirectory:
+    case Case::ReadOnlyFileOfAnother:
+    case Case::HardLinked:
+        QCOMPARE(after.mode, before.mode);
+        QCOMPARE(after.owner, before.owner);
+        QCOMPARE(after.group, before.group);
+        if (setUp == Case::HardLinked) {
+            QCOMPARE(after.inode, before.inode);
+            QCOMPARE(after.links, nlink_t(2));
+            QCOMPARE(Read(QStringLiteral("other.cos")), Read(x));
+        }
+        break;
+    default:
+        break;
+    }
+    if (QFileInfo::exists(QStringLiteral("ro"))) {
+        QCOMPARE(
+            QDir(QStringLiteral("ro"))
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{x});
+        QCOMPARE(chmod("ro", 0755), 0);
+    }
 }
 
 TOLVANE_GUI_TEST_MAIN(TestSave)

@@ -212,8 +212,8 @@ void Main::SaveMNU_Click()
     const QString fileName = SaveFileName(NameField->text());
     const auto failure = WriteFileSafely(fileName, SavedBytes(PlainText(ScriptField)));
     if (failure) {
-        Alerts::Warn(this,
-                     tr("The script could not be saved to \"%1\".\n\n%2").arg(fileName, *failure));
+        Alerts::Warn(this, tr("The script could not be saved to \"%1\".\n\n%2")
+                               .arg(NameForMessage(fileName), *failure));
     }
 }
 

@@ -1,0 +1,29 @@
+// ReplaceFile where there is no POSIX seam: Qt's own safe write, writing
+// straight into the file where no new file can be made beside it.
+#include "commands/replace_file.h"
+
+#include <QSaveFile>
+
+namespace tolvane {
+
+std::optional<QString> ReplaceFile(const QString& fileName, const QByteArray& bytes)
+{
+    QSaveFile file(fileName);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return file.errorString();
+    }
+    // A short write or a failed flush (a full disk, a size limit) must not
+    // reach commit(), which would put the incomplete file in place.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit()) {
+        return file.errorString();
+    }
+    return std::nullopt;
+}
+
+} // namespace tolvane

@@ -138,9 +138,7 @@ ObjectFields Form::Snapshot() const
             break;
         case Kind::MultiLineBox:
             if (control.text) {
-                fields.*control.text =
-                    ToStd(PlainText(As<Kind::MultiLineBox>(widget))
-                              .replace(QLatin1Char('\n'), QLatin1String("\r\n")));
+                fields.*control.text = ToStdWithCrLf(PlainText(As<Kind::MultiLineBox>(widget)));
             }
             break;
         case Kind::Option:

@@ -1,6 +1,7 @@
 #include "about_panel.h"
 
 #include "controls.h"
+#include "window_hints.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -12,6 +13,7 @@ About::About()
 {
     setObjectName(QStringLiteral("About"));
     setFixedSize(Twips{0, 0, 4665, 3510}.Pixels().size());
+    KeepOffTaskBar(this);
 
     // Where the design's faces are missing: a serif for the title, and the
     // window's narrow face for the heading, so that it fits its label.

@@ -13,6 +13,7 @@
 #include "label_list_model.h"
 #include "std_text.h"
 #include "tab_container.h"
+#include "window_hints.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -44,6 +45,7 @@ Main::Main(QWidget* parent)
 {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(ToQt(form::Title));
+    KeepOffTaskBar(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

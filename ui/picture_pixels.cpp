@@ -50,7 +50,11 @@ int main(int argc, char* argv[])
         for (const QImage& picture : sizes) {
             const QString array =
                 QStringLiteral("%1_%2x_%3").arg(name).arg(ratio).arg(picture.width());
-            out << "\nconstexpr std::uint32_t " << array << "[] = {";
+            // Away from what a start at 1x reads (see pictures.cpp).
+            const bool cold = ratio > 1 || picture.width() > 64;
+            out << "\n"
+                << (cold ? "TOLVANE_COLD_PIXELS " : "") << "constexpr std::uint32_t " << array
+                << "[] = {";
             for (int y = 0; y < picture.height(); ++y) {
                 const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
                 for (int x = 0; x < picture.width(); ++x) {

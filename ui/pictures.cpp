@@ -22,6 +22,16 @@ struct Picture {
     const std::uint32_t* pixels; // premultiplied ARGB, row by row
 };
 
+// The pixels a start at 1x does not read (the 2x drawings, the icon's larger
+// sizes) go to a section at the end of the program, away from those it reads:
+// the kernel maps the neighbouring pages of each page read, which count as
+// memory in use; between the 1x pixels they cost 0.25 MB at the first paint.
+#ifdef __ELF__
+#define TOLVANE_COLD_PIXELS [[gnu::section(".lrodata.cold")]]
+#else
+#define TOLVANE_COLD_PIXELS
+#endif
+
 // Decoded at build time by picture_pixels: reading a PNG at start-up would
 // scan the image-format plugins and bring in libpng, 0.2 MB more at the
 // first paint.

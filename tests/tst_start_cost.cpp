@@ -1,11 +1,14 @@
 // What the window costs to start, without a change to what it shows: no
 // image-format plugin is loaded, no painting thread is started, the
 // compiled-in pictures are the committed PNGs pixel for pixel, a standard icon
-// looked up late looks the same as one looked up at once.
+// looked up late looks the same as one looked up at once, the icon theme's
+// program icon comes after the start.
 #include "find.h"
 #include "gui_test_main.h"
 #include "ui/deferred_icon_style.h"
 #include "ui/main_window.h"
+#include "ui/pictures.h"
+#include "ui/program_icon.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +17,7 @@
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -22,6 +26,7 @@ class TestStartCost : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     // First: reading the PNGs below must not be what loads the plugins.
     void showingTheWindowLoadsNoImagePlugin();
     void showingTheWindowStartsNoPaintingThread();
@@ -29,13 +34,37 @@ private slots:
     void picturesAreTheCommittedPngs();
     void deferredIconLooksLikeTheStyles_data();
     void deferredIconLooksLikeTheStyles();
+    void themeIconComesAfterTheStart();
+
+private:
+    QTemporaryDir themes_;
 };
+
+// An icon theme that has the program's icon, as once the package is installed.
+void TestStartCost::initTestCase()
+{
+    const QDir apps(themes_.filePath(QStringLiteral("hicolor/256x256/apps")));
+    QVERIFY(apps.mkpath(QStringLiteral(".")));
+    QFile index(themes_.filePath(QStringLiteral("hicolor/index.theme")));
+    QVERIFY(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=Hicolor\nDirectories=256x256/apps\n\n"
+                "[256x256/apps]\nSize=256\nContext=Applications\nType=Fixed\n");
+    index.close();
+    QVERIFY(QFile::copy(QFINDTESTDATA("../ui/pictures/tolvane.png"),
+                        apps.filePath(QStringLiteral("io.tolvane.Tolvane.png"))));
+    QIcon::setThemeSearchPaths({themes_.path()});
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+}
 
 void TestStartCost::showingTheWindowLoadsNoImagePlugin()
 {
     tolvane::Main window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // What a window system reads of the icon when the window is made.
+    for (const QSize& size : window.windowIcon().availableSizes()) {
+        QVERIFY(!window.windowIcon().pixmap(size).isNull());
+    }
 
     QFile maps(QStringLiteral("/proc/self/maps"));
     QVERIFY(maps.open(QIODevice::ReadOnly | QIODevice::Text));
@@ -70,26 +99,35 @@ void TestStartCost::showingTheWindowStartsNoPaintingThread()
 void TestStartCost::picturesAreTheCommittedPngs_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("ratio"); // 1: as the window shows it here; 2: the @2x drawing
     for (int number = 1; number <= 7; ++number) {
         const QString name = QStringLiteral("Image%1").arg(number);
-        QTest::newRow(qPrintable(name)) << name;
+        QTest::newRow(qPrintable(name)) << name << 1;
+        QTest::newRow(qPrintable(name + QStringLiteral("@2x"))) << name << 2;
     }
 }
 
 void TestStartCost::picturesAreTheCommittedPngs()
 {
     QFETCH(QString, name);
-    const QString png = QFINDTESTDATA(QStringLiteral("../ui/pictures/%1.png").arg(name.toLower()));
+    QFETCH(int, ratio);
+    const QString suffix = ratio == 1 ? QString() : QStringLiteral("@2x");
+    const QString png =
+        QFINDTESTDATA(QStringLiteral("../ui/pictures/%1%2.png").arg(name.toLower(), suffix));
     QVERIFY(!png.isEmpty());
     // Read as PNG outright: no plugin is asked whether it knows the file.
     QImageReader reader(png, "png");
     reader.setAutoDetectImageFormat(false);
-    const QImage expected = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage expected = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QVERIFY2(!expected.isNull(), qPrintable(reader.errorString()));
 
     tolvane::Main window;
-    const QImage shown = Find<QLabel>(window, name)->pixmap().toImage();
+    const QImage shown = ratio == 1 ? Find<QLabel>(window, name)->pixmap().toImage()
+                                    : tolvane::DesignPicture(name, ratio).toImage();
     QCOMPARE(shown.format(), QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(shown.size(), expected.size());
+    QCOMPARE(shown.devicePixelRatio(), qreal(ratio));
+    expected.setDevicePixelRatio(ratio);
     QCOMPARE(shown, expected);
 }
 
@@ -141,6 +179,19 @@ void TestStartCost::deferredIconLooksLikeTheStyles()
         source->paint(&painter, QRect(QPoint(1, 1), size));
     }
     QCOMPARE(drawnLate, drawnAtOnce);
+}
+
+// The theme's icon, once the program has painted and a while has passed;
+// until then the compiled-in one, which reads no picture (see above).
+void TestStartCost::themeIconComesAfterTheStart()
+{
+    tolvane::Main window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE_WITH_TIMEOUT(window.windowIcon().name(), QStringLiteral("io.tolvane.Tolvane"),
+                              static_cast<int>(tolvane::ThemeIconDelay.count()) + 5000);
+    QCOMPARE(window.windowIcon().availableSizes(), QList<QSize>{QSize(256, 256)});
+    QVERIFY(!window.windowIcon().pixmap(QSize(64, 64)).isNull());
 }
 
 TOLVANE_GUI_TEST_MAIN(TestStartCost)

@@ -2,6 +2,7 @@
 
 #include "controls.h"
 #include "design_font.h"
+#include "window_hints.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -14,6 +15,7 @@ About::About()
     setObjectName(QStringLiteral("About"));
     setAccessibleName(tr("About Tolvane"));
     setFixedSize(Twips{0, 0, 4665, 3510}.Pixels().size());
+    KeepOffTaskBar(this);
 
     // Where the design's faces are missing: a serif for the title, and the
     // window's narrow face for the heading, so that it fits its label.

@@ -5,6 +5,7 @@
 #include "deferred_icon_style.h"
 #include "design_font.h"
 #include "main_window.h"
+#include "program_icon.h"
 
 #include <QAccessibleWidget>
 
@@ -37,6 +38,7 @@ Application::Application(int& argc, char** argv)
 #endif
     // Lets the desktop match the window to its menu entry and icon.
     setDesktopFileName(QStringLiteral("io.tolvane.Tolvane"));
+    UseProgramIcon(*this);
     setStyle(new DeferredIconStyle);
     setFont(DesignFont());
     // The main window ends the program itself; the About panel never does.

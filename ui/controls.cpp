@@ -75,9 +75,11 @@ QLabel* MakePicture(QWidget* parent, const QString& name, int left, int top)
 {
     auto* picture = new QLabel(parent);
     picture->setObjectName(name);
-    const QPixmap pixmap = DesignPicture(name);
+    // Drawn for the screen's pixel density, at the design's size in pixels.
+    const QPixmap pixmap = DesignPicture(name, parent->devicePixelRatio());
     picture->setPixmap(pixmap);
-    picture->setGeometry(QRect(Twips{left, top, 0, 0}.Pixels().topLeft(), pixmap.size()));
+    picture->setGeometry(
+        QRect(Twips{left, top, 0, 0}.Pixels().topLeft(), pixmap.deviceIndependentSize().toSize()));
     return picture;
 }
 

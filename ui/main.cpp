@@ -13,6 +13,6 @@ int main(int argc, char* argv[])
     }
     tolvane::Main window;
     window.PlaceOnScreen();
-    window.show();
+    window.ShowWithKeyboard();
     return tolvane::Application::exec();
 }

@@ -14,6 +14,7 @@
 #include "label_list_model.h"
 #include "std_text.h"
 #include "tab_container.h"
+#include "window_hints.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -47,6 +48,7 @@ Main::Main(QWidget* parent)
 {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(ToQt(form::Title));
+    KeepOffTaskBar(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -92,6 +94,12 @@ void Main::PlaceOnScreen()
     adjustSize();
     const QPoint client = form::ClientArea.Pixels().topLeft();
     setGeometry(QRect(client - QPoint(0, menuBar_->sizeHint().height()), size()));
+}
+
+void Main::ShowWithKeyboard()
+{
+    show();
+    activateWindow();
 }
 
 ObjectFields Main::Snapshot() const
@@ -249,7 +257,7 @@ void Main::AboutMNU_Click()
 void Main::ComeBackFromAbout()
 {
     setEnabled(true);
-    show();
+    ShowWithKeyboard();
     if (focusBeforeAbout_) {
         focusBeforeAbout_->setFocus(Qt::ActiveWindowFocusReason);
     }

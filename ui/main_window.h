@@ -40,6 +40,10 @@ public:
     // Where the client area below the menu bar first stands on the screen.
     void PlaceOnScreen();
 
+    // Shows the window with the keyboard: a window manager need not hand it
+    // by itself to a window kept off the task bar (openbox does not).
+    void ShowWithKeyboard();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

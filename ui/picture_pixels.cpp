@@ -1,7 +1,9 @@
-// picture_pixels OUTPUT.inc PICTURE.png...
+// picture_pixels OUTPUT.inc PICTURE.png[=SIZE,SIZE...]...
 // A build tool: decodes the committed PNG pictures once, at build time, into
 // premultiplied ARGB words that ui/pictures.cpp compiles in, so that showing a
 // picture at start-up decodes nothing and asks no image-format plugin.
+// "NAME@2x.png" is NAME drawn at twice the size; "=SIZE,..." scales a square
+// picture down to each of the sizes given (the icon).
 #include <QFileInfo>
 #include <QImage>
 #include <QSaveFile>
@@ -12,7 +14,7 @@
 int main(int argc, char* argv[])
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: picture_pixels OUTPUT.inc PICTURE.png...\n");
+        std::fprintf(stderr, "usage: picture_pixels OUTPUT.inc PICTURE.png[=SIZE,SIZE...]...\n");
         return 2;
     }
     QSaveFile output(QString::fromLocal8Bit(argv[1]));
@@ -25,25 +27,48 @@ int main(int argc, char* argv[])
 
     QStringList entries;
     for (int i = 2; i < argc; ++i) {
-        const QString path = QString::fromLocal8Bit(argv[i]);
+        const QStringList argument = QString::fromLocal8Bit(argv[i]).split(QLatin1Char('='));
+        const QString& path = argument.first();
         const QImage image = QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
         if (image.isNull()) {
             std::fprintf(stderr, "picture_pixels: cannot read %s\n", argv[i]);
             return 1;
         }
-        const QString name = QFileInfo(path).completeBaseName();
-        out << "\nconstexpr std::uint32_t " << name << "[] = {";
-        for (int y = 0; y < image.height(); ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                out << (x % 8 ? " " : "\n    ") << "0x" << QString::number(row[x], 16) << ',';
+        const QStringList nameAndRatio = QFileInfo(path).completeBaseName().split(QLatin1Char('@'));
+        const QString name = nameAndRatio.first();
+        const int ratio = nameAndRatio.size() > 1 ? nameAndRatio.last().chopped(1).toInt() : 1;
+
+        QList<QImage> sizes;
+        if (argument.size() > 1) {
+            for (const QString& size : argument.last().split(QLatin1Char(','))) {
+                sizes << image.scaled(size.toInt(), size.toInt(), Qt::IgnoreAspectRatio,
+                                      Qt::SmoothTransformation);
             }
+        } else {
+            sizes << image;
         }
-        out << "\n};\n";
-        entries << QStringLiteral("    {\"%1\", %2, %3, %1},\n")
-                       .arg(name)
-                       .arg(image.width())
-                       .arg(image.height());
+        for (const QImage& picture : sizes) {
+            const QString array =
+                QStringLiteral("%1_%2x_%3").arg(name).arg(ratio).arg(picture.width());
+            // Away from what a start at 1x reads (see pictures.cpp).
+            const bool cold = ratio > 1 || picture.width() > 64;
+            out << "\n"
+                << (cold ? "TOLVANE_COLD_PIXELS " : "") << "constexpr std::uint32_t " << array
+                << "[] = {";
+            for (int y = 0; y < picture.height(); ++y) {
+                const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+                for (int x = 0; x < picture.width(); ++x) {
+                    out << (x % 8 ? " " : "\n    ") << "0x" << QString::number(row[x], 16) << ',';
+                }
+            }
+            out << "\n};\n";
+            entries << QStringLiteral("    {\"%1\", %2, %3, %4, %5},\n")
+                           .arg(name)
+                           .arg(ratio)
+                           .arg(picture.width())
+                           .arg(picture.height())
+                           .arg(array);
+        }
     }
     out << "\nconstexpr Picture Pictures[] = {\n" << entries.join(QString()) << "};\n";
 

@@ -187,6 +187,22 @@ QString TolvaneApp::ActiveWindow() const
         .trimmed();
 }
 
+QStringList TolvaneApp::MappedFiles() const
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(process_.processId()));
+    if (!maps.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return {};
+    }
+    QStringList files;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QString file = QString::fromLocal8Bit(line).section(QLatin1Char(' '), 5).trimmed();
+        if (file.startsWith(QLatin1Char('/')) && !files.contains(file)) {
+            files << file;
+        }
+    }
+    return files;
+}
+
 std::optional<int> TolvaneApp::WaitForExit()
 {
     if (!process_.waitForFinished(5000) || process_.exitStatus() != QProcess::NormalExit) {

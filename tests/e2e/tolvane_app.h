@@ -56,6 +56,8 @@ public:
     [[nodiscard]] QString ActiveWindow() const;
 
     [[nodiscard]] bool IsRunning() const { return process_.state() != QProcess::NotRunning; }
+    // The shared objects the program has mapped, such as its plugins.
+    [[nodiscard]] QStringList MappedFiles() const;
     // The exit code, if the program ended by itself in time.
     [[nodiscard]] std::optional<int> WaitForExit();
 

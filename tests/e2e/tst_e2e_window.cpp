@@ -6,11 +6,13 @@
 #include "window_facts.h"
 #include "x_session_test.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
 enum class Ending { QuitMenu, WindowManagerClose };
+enum class Shown { MainWindow, AboutPanel, MainWindowAgain };
 
 } // namespace
 
@@ -22,6 +24,11 @@ private slots:
     void scriptFieldEndsAtItsDesignedBottom_data();
     void scriptFieldEndsAtItsDesignedBottom();
     void aboutPanelTakesTheMainWindowsPlace();
+    void keptOffTheTaskBar_data();
+    void keptOffTheTaskBar();
+    void iconIsSetByTheProgram_data();
+    void iconIsSetByTheProgram();
+    void themeIconComesAfterTheStart();
     void pressOnAboutBringsBackEveryValue();
     void focusComesBackFromAboutWhereItWas_data();
     void focusComesBackFromAboutWhereItWas();
@@ -45,6 +52,9 @@ void TestE2eWindow::mainWindowIsAFixedToolWindow()
     const TolvaneApp app(X());
     QVERIFY(app.Started());
     QCOMPARE(Title(X(), app.Window()), QStringLiteral("Tolvane V 1.0"));
+    // It opens ready for the keyboard.
+    QVERIFY(WaitUntil("the main window to have the keyboard",
+                      [&] { return app.ActiveWindow() == app.Window(); }));
 
     // The top-level holds the menu bar and, below it, the 305 x 450 client
     // area whose top-left stands at its designed place.
@@ -62,10 +72,10 @@ void TestE2eWindow::mainWindowIsAFixedToolWindow()
     QCOMPARE(limits->minimum, state->geometry.size());
     QCOMPARE(limits->maximum, state->geometry.size());
 
-    // A tool window, kept off the task bar.
+    // A tool window, kept off the task bar (see keptOffTheTaskBar).
     const QStringList types = Atoms(X(), app.Window(), QStringLiteral("_NET_WM_WINDOW_TYPE"));
     const QStringList states = Atoms(X(), app.Window(), QStringLiteral("_NET_WM_STATE"));
-    QVERIFY2(types.value(0) == QLatin1String("_NET_WM_WINDOW_TYPE_UTILITY") ||
+    QVERIFY2(types.value(0) == QLatin1String("_NET_WM_WINDOW_TYPE_UTILITY") &&
                  states.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")),
              qPrintable(types.join(QLatin1Char(' ')) + QLatin1String(" / ") +
                         states.join(QLatin1Char(' '))));
@@ -120,6 +130,96 @@ void TestE2eWindow::aboutPanelTakesTheMainWindowsPlace()
     QVERIFY2(motif && (motif->flags & MotifHints::DecorationsGiven),
              "the panel does not ask to go without decorations");
     QCOMPARE(motif->decorations, 0U);
+}
+
+void TestE2eWindow::keptOffTheTaskBar_data()
+{
+    QTest::addColumn<Shown>("shown");
+    QTest::newRow("main window") << Shown::MainWindow;
+    QTest::newRow("About panel") << Shown::AboutPanel;
+    // The window manager drops a window's states when it is hidden, and Qt
+    // writes the property anew each time it shows one.
+    QTest::newRow("main window back from About") << Shown::MainWindowAgain;
+}
+
+// Off the task bar, as the window manager reads it once the window is
+// mapped, but still offered by the window switcher.
+void TestE2eWindow::keptOffTheTaskBar()
+{
+    QFETCH(const Shown, shown);
+    const TolvaneApp app(X());
+    QVERIFY(app.Started());
+    QString window = app.Window();
+    if (shown != Shown::MainWindow) {
+        QVERIFY(OpenAbout(app));
+        window = app.VisibleWindows().value(0);
+    }
+    if (shown == Shown::MainWindowAgain) {
+        app.ClickOnScreen(place::AboutOnScreen.center(), 3);
+        QVERIFY(WaitUntil("the main window to come back", [&] {
+            const auto main = State(X(), app.Window());
+            return main && main->viewable;
+        }));
+        window = app.Window();
+    }
+    const QStringList states = Atoms(X(), window, QStringLiteral("_NET_WM_STATE"));
+    QVERIFY2(states.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")),
+             qPrintable(states.join(QLatin1Char(' '))));
+    QVERIFY(!states.contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER")));
+}
+
+void TestE2eWindow::iconIsSetByTheProgram_data()
+{
+    QTest::addColumn<QStringList>("launcher");
+    QTest::addColumn<int>("scale"); // device pixels to a logical one
+    QTest::newRow("1x") << QStringList{} << 1;
+    QTest::newRow("2x") << QStringList{QStringLiteral("env"), QStringLiteral("QT_SCALE_FACTOR=2")}
+                        << 2;
+}
+
+// With no window manager to lend it one, the icon is the program's own: the
+// sizes compiled into it, in the screen's pixels, for title bars, task bars
+// and switchers to choose from.
+void TestE2eWindow::iconIsSetByTheProgram()
+{
+    QFETCH(const QStringList, launcher);
+    QFETCH(const int, scale);
+    const XSession bare(XSession::Manager::None);
+    QVERIFY2(bare.Error().isEmpty(), qPrintable(bare.Error()));
+    const TolvaneApp app(bare, launcher);
+    QVERIFY(app.Started());
+    const QList<QSize> sizes = IconSizes(bare, app.Window());
+    QList<QSize> expected;
+    for (const int extent : {16, 32, 48, 64}) {
+        expected << QSize(extent, extent) * scale;
+    }
+    QCOMPARE(sizes, expected);
+}
+
+// Installed, the icon is also in the icon theme: the program shows the
+// theme's once it has started, and reads no picture while it starts (which
+// would load every image-format plugin).
+void TestE2eWindow::themeIconComesAfterTheStart()
+{
+    const QTemporaryDir data;
+    const QDir apps(data.filePath(QStringLiteral("icons/hicolor/256x256/apps")));
+    QVERIFY(apps.mkpath(QStringLiteral(".")));
+    QFile index(data.filePath(QStringLiteral("icons/hicolor/index.theme")));
+    QVERIFY(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=Hicolor\nDirectories=256x256/apps\n\n"
+                "[256x256/apps]\nSize=256\nContext=Applications\nType=Fixed\n");
+    index.close();
+    QVERIFY(QFile::copy(QFINDTESTDATA("../../ui/pictures/tolvane.png"),
+                        apps.filePath(QStringLiteral("io.tolvane.Tolvane.png"))));
+
+    const TolvaneApp app(X(),
+                         {QStringLiteral("env"), QStringLiteral("XDG_DATA_DIRS=") + data.path()});
+    QVERIFY(app.Started());
+    const QStringList plugins = app.MappedFiles().filter(QStringLiteral("/imageformats/"));
+    QVERIFY2(plugins.isEmpty(), qPrintable(plugins.join(QLatin1Char(' '))));
+    QVERIFY(WaitUntil("the theme's icon", [&] {
+        return IconSizes(X(), app.Window()) == QList<QSize>{QSize(256, 256)};
+    }));
 }
 
 void TestE2eWindow::pressOnAboutBringsBackEveryValue()

@@ -79,3 +79,25 @@ std::optional<SizeLimits> Limits(const XSession& x, const QString& window)
     }
     return SizeLimits{{(*minimum)[0], (*minimum)[1]}, {(*maximum)[0], (*maximum)[1]}};
 }
+
+QList<QSize> IconSizes(const XSession& x, const QString& window)
+{
+    // As plain numbers: width, height, then width x height pixels, per picture.
+    const auto icon =
+        x.Tool(QStringLiteral("xprop"),
+               {QStringLiteral("-id"), window, QStringLiteral("-f"), QStringLiteral("_NET_WM_ICON"),
+                QStringLiteral("32c"), QStringLiteral(" $0+"), QStringLiteral("_NET_WM_ICON")});
+    const QStringList numbers = icon.value_or(QString())
+                                    .section(QLatin1Char(' '), 1)
+                                    .split(QStringLiteral(", "), Qt::SkipEmptyParts);
+    QList<QSize> sizes;
+    for (qsizetype at = 0; at + 1 < numbers.size();) {
+        const QSize size(numbers[at].toInt(), numbers[at + 1].toInt());
+        if (size.isEmpty()) {
+            break;
+        }
+        sizes.append(size);
+        at += 2 + qsizetype{size.width()} * size.height();
+    }
+    return sizes;
+}

@@ -50,3 +50,5 @@ QString Title(const XSession& x, const QString& window);
 QStringList Atoms(const XSession& x, const QString& window, const QString& property);
 std::optional<MotifHints> Motif(const XSession& x, const QString& window);
 std::optional<SizeLimits> Limits(const XSession& x, const QString& window);
+// The sizes of the pictures in _NET_WM_ICON, in its order.
+QList<QSize> IconSizes(const XSession& x, const QString& window);

@@ -18,7 +18,7 @@ QString Log(const QString& path)
 
 } // namespace
 
-XSession::XSession()
+XSession::XSession(Manager manager)
     : environment_(QProcessEnvironment::systemEnvironment())
 {
     // Nothing of the caller's desktop may leak in: no other display, session
@@ -35,7 +35,7 @@ XSession::XSession()
 
     if (!home_.isValid()) {
         error_ = QStringLiteral("no temporary home: ") + home_.errorString();
-    } else if (StartServer()) {
+    } else if (StartServer() && manager == Manager::Openbox) {
         StartWindowManager();
     }
 }

@@ -13,8 +13,11 @@
 
 class XSession {
 public:
+    // Without a manager, what a window shows is only what its program set.
+    enum class Manager { Openbox, None };
+
     // Starts Xvfb on a free display and openbox on it; see Error() for why not.
-    XSession();
+    explicit XSession(Manager manager = Manager::Openbox);
     ~XSession();
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;

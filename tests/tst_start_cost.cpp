@@ -5,6 +5,7 @@
 // program icon comes after the start.
 #include "find.h"
 #include "gui_test_main.h"
+#include "icon_theme.h"
 #include "ui/deferred_icon_style.h"
 #include "ui/main_window.h"
 #include "ui/pictures.h"
@@ -43,15 +44,7 @@ private:
 // An icon theme that has the program's icon, as once the package is installed.
 void TestStartCost::initTestCase()
 {
-    const QDir apps(themes_.filePath(QStringLiteral("hicolor/256x256/apps")));
-    QVERIFY(apps.mkpath(QStringLiteral(".")));
-    QFile index(themes_.filePath(QStringLiteral("hicolor/index.theme")));
-    QVERIFY(index.open(QIODevice::WriteOnly));
-    index.write("[Icon Theme]\nName=Hicolor\nDirectories=256x256/apps\n\n"
-                "[256x256/apps]\nSize=256\nContext=Applications\nType=Fixed\n");
-    index.close();
-    QVERIFY(QFile::copy(QFINDTESTDATA("../ui/pictures/tolvane.png"),
-                        apps.filePath(QStringLiteral("io.tolvane.Tolvane.png"))));
+    QVERIFY(WriteIconTheme(themes_.path(), QFINDTESTDATA("../ui/pictures/tolvane.png")));
     QIcon::setThemeSearchPaths({themes_.path()});
     QIcon::setThemeName(QStringLiteral("hicolor"));
 }

@@ -2,6 +2,7 @@
 // and how the program comes and goes: the About panel, Quit, closing.
 #include "designed_places.h"
 #include "expected_files.h"
+#include "icon_theme.h"
 #include "tolvane_app.h"
 #include "window_facts.h"
 #include "x_session_test.h"
@@ -202,15 +203,8 @@ void TestE2eWindow::iconIsSetByTheProgram()
 void TestE2eWindow::themeIconComesAfterTheStart()
 {
     const QTemporaryDir data;
-    const QDir apps(data.filePath(QStringLiteral("icons/hicolor/256x256/apps")));
-    QVERIFY(apps.mkpath(QStringLiteral(".")));
-    QFile index(data.filePath(QStringLiteral("icons/hicolor/index.theme")));
-    QVERIFY(index.open(QIODevice::WriteOnly));
-    index.write("[Icon Theme]\nName=Hicolor\nDirectories=256x256/apps\n\n"
-                "[256x256/apps]\nSize=256\nContext=Applications\nType=Fixed\n");
-    index.close();
-    QVERIFY(QFile::copy(QFINDTESTDATA("../../ui/pictures/tolvane.png"),
-                        apps.filePath(QStringLiteral("io.tolvane.Tolvane.png"))));
+    QVERIFY(WriteIconTheme(data.filePath(QStringLiteral("icons")),
+                           QFINDTESTDATA("../../ui/pictures/tolvane.png")));
 
     const TolvaneApp app(X(),
                          {QStringLiteral("env"), QStringLiteral("XDG_DATA_DIRS=") + data.path()});

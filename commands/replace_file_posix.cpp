@@ -266,16 +266,25 @@ std::pair<QByteArray, QByteArray> DirectoryAndBase(const QByteArray& path)
     return {slash == 0 ? QByteArray("/") : path.left(slash), path.mid(slash + 1)};
 }
 
+// The path of the file a descriptor was opened on, links resolved.
+std::optional<QByteArray> RealPath(int fd)
+{
+    QByteArray path(PATH_MAX, '\0');
+    const ssize_t length =
+        readlink(ProcPath(fd).constData(), path.data(), static_cast<std::size_t>(path.size()));
+    if (length <= 0 || length >= path.size()) {
+        return std::nullopt;
+    }
+    path.truncate(length);
+    return path;
+}
+
 std::optional<QString> ReplaceRegular(int fd, const struct stat& old, const QByteArray& bytes)
 {
     // Other names of the file would keep the old text if it were replaced.
     if (old.st_nlink == 1) {
-        QByteArray realPath(PATH_MAX, '\0');
-        const ssize_t length = readlink(ProcPath(fd).constData(), realPath.data(),
-                                        static_cast<std::size_t>(realPath.size()));
-        if (length > 0 && length < realPath.size()) {
-            realPath.truncate(length);
-            const auto [directoryPath, base] = DirectoryAndBase(realPath);
+        if (const auto realPath = RealPath(fd)) {
+            const auto [directoryPath, base] = DirectoryAndBase(*realPath);
             const Descriptor directory(
                 open(directoryPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
             struct stat there {};
@@ -329,13 +338,8 @@ std::optional<QString> ReplaceFile(const QString& fileName, const QByteArray& by
             fstat(created.Get(), &made);
             const auto failure = RewriteInPlace(created.Get(), made, bytes);
             if (failure) {
-                QByteArray realPath(PATH_MAX, '\0');
-                const ssize_t length =
-                    readlink(ProcPath(created.Get()).constData(), realPath.data(),
-                             static_cast<std::size_t>(realPath.size()));
-                if (length > 0 && length < realPath.size()) {
-                    realPath.truncate(length);
-                    unlink(realPath.constData());
+                if (const auto realPath = RealPath(created.Get())) {
+                    unlink(realPath->constData());
                 }
             }
             return failure;

@@ -3,15 +3,24 @@
 // POSIX systems, replace_file_qt.cpp elsewhere).
 #pragma once
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace tolvane {
 
-// Puts bytes in the file that fileName leads to, as the system resolves it for
-// any program that opens it (its rules about links included):
+// Writes the next piece of a file's contents; false stops the writing.
+using WritePiece = std::function<bool(QByteArrayView piece)>;
+
+// Hands a file's contents, in order, a piece at a time to a WritePiece, and
+// can do so again: a large file never has to be whole in memory. Returns
+// false as soon as the WritePiece does.
+using FileContents = std::function<bool(const WritePiece& write)>;
+
+// Puts the contents in the file that fileName leads to, as the system resolves
+// it for any program that opens it (its rules about links included):
 // - a regular file is replaced only by a complete new one, keeping its owner,
 //   group, mode and other names where the system allows; when it cannot be
 //   replaced beside itself (a read-only directory, other hard links, an owner
@@ -21,6 +30,7 @@ namespace tolvane {
 //   nobody reads from, or one that stays full, is refused rather than waited on;
 // - no other kind of file is touched.
 // Returns the system's reason when it could not; on failure nothing changed.
-[[nodiscard]] std::optional<QString> ReplaceFile(const QString& fileName, const QByteArray& bytes);
+[[nodiscard]] std::optional<QString> ReplaceFile(const QString& fileName,
+                                                 const FileContents& contents);
 
 } // namespace tolvane

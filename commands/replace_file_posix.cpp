@@ -62,63 +62,88 @@ QByteArray ProcPath(int fd)
 }
 
 // 0, or the errno of the write that failed. Writes at offset 0 onwards.
-int WriteAt(int fd, const char* data, std::size_t size)
+int WriteAt(int fd, const FileContents& contents)
 {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t written = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
-        if (written < 0) {
-            if (errno == EINTR) {
+    off_t offset = 0;
+    int error = 0;
+    contents([&](QByteArrayView piece) {
+        while (!piece.isEmpty()) {
+            const ssize_t written =
+                pwrite(fd, piece.data(), static_cast<std::size_t>(piece.size()), offset);
+            if (written < 0 && errno == EINTR) {
                 continue;
             }
-            return errno;
+            if (written <= 0) {
+                error = written < 0 ? errno : EIO;
+                return false;
+            }
+            offset += written;
+            piece = piece.sliced(written);
         }
-        if (written == 0) {
-            return EIO;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    return 0;
+        return true;
+    });
+    return error;
+}
+
+FileContents Whole(const QByteArray& bytes)
+{
+    return [&bytes](const WritePiece& write) { return write(bytes); };
+}
+
+qint64 SizeOf(const FileContents& contents)
+{
+    qint64 size = 0;
+    contents([&size](QByteArrayView piece) {
+        size += piece.size();
+        return true;
+    });
+    return size;
 }
 
 // A device or a FIFO, opened without blocking: written as it takes the bytes,
 // for as long as whoever reads it keeps reading.
-std::optional<QString> WriteStream(int fd, const QByteArray& bytes)
+std::optional<QString> WriteStream(int fd, const FileContents& contents)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written =
-            write(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
-        if (written > 0) {
-            done += written;
-            continue;
+    std::optional<QString> failure;
+    contents([&](QByteArrayView piece) {
+        while (!piece.isEmpty()) {
+            const ssize_t written =
+                write(fd, piece.data(), static_cast<std::size_t>(piece.size()));
+            if (written > 0) {
+                piece = piece.sliced(written);
+                continue;
+            }
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written < 0 && errno != EAGAIN) {
+                failure = Reason(errno);
+                return false;
+            }
+            pollfd ready{fd, POLLOUT, 0};
+            const int polled = poll(&ready, 1, StreamWaitMs);
+            if (polled == 0) {
+                failure = QStringLiteral("Nothing read what was written for %1 seconds.")
+                              .arg(StreamWaitMs / 1000);
+                return false;
+            }
+            if (polled < 0 && errno != EINTR) {
+                failure = Reason(errno);
+                return false;
+            }
         }
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0 && errno != EAGAIN) {
-            return Reason(errno);
-        }
-        pollfd ready{fd, POLLOUT, 0};
-        const int polled = poll(&ready, 1, StreamWaitMs);
-        if (polled == 0) {
-            return QStringLiteral("Nothing read what was written for %1 seconds.")
-                .arg(StreamWaitMs / 1000);
-        }
-        if (polled < 0 && errno != EINTR) {
-            return Reason(errno);
-        }
-    }
-    return std::nullopt;
+        return true;
+    });
+    return failure;
 }
 
 // Rewrites a regular file in place, for when it cannot be replaced beside
 // itself. The size limit is checked and the space reserved first, so that no
 // write should fail half-way; if one does anyway the old bytes are put back.
 // Only a kill in the middle can leave the file part new, part old.
-std::optional<QString> RewriteInPlace(int fd, const struct stat& old, const QByteArray& bytes)
+std::optional<QString> RewriteInPlace(int fd, const struct stat& old, const FileContents& contents)
 {
-    const auto size = static_cast<std::size_t>(bytes.size());
+    const auto size = static_cast<std::size_t>(SizeOf(contents));
     rlimit limit{};
     if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
         size > limit.rlim_cur) {
@@ -141,16 +166,16 @@ std::optional<QString> RewriteInPlace(int fd, const struct stat& old, const QByt
         canRestore = got == old.st_size;
     }
 
-    int error = WriteAt(fd, bytes.constData(), size);
+    int error = WriteAt(fd, contents);
     if (error == 0 && ftruncate(fd, static_cast<off_t>(size)) != 0) {
         error = errno;
     }
-    if (error == 0 && fsync(fd) != 0) {
+    if (error == 0 && fdatasync(fd) != 0) {
         error = errno;
     }
     if (error != 0) {
         if (canRestore) {
-            WriteAt(fd, oldBytes.constData(), static_cast<std::size_t>(oldBytes.size()));
+            WriteAt(fd, Whole(oldBytes));
             if (ftruncate(fd, old.st_size) != 0) {
                 // Nothing more can be done; the first reason is the one to tell.
             }
@@ -188,7 +213,7 @@ bool CannotCreateHere(int error)
 // as `base`, when there is no old file). Impossible: the directory takes no
 // new file, or the old file's owner and group cannot be given to the new one.
 BesideResult ReplaceBeside(int directory, const QByteArray& base, const struct stat* old,
-                           const QByteArray& bytes)
+                           const FileContents& contents)
 {
     const QByteArray temporaryName = TemporaryName(base);
     const mode_t createMode = old ? 0600 : 0666;
@@ -228,11 +253,10 @@ BesideResult ReplaceBeside(int directory, const QByteArray& base, const struct s
             return discard(Reason(errno));
         }
     }
-    if (const int error =
-            WriteAt(file.Get(), bytes.constData(), static_cast<std::size_t>(bytes.size()))) {
+    if (const int error = WriteAt(file.Get(), contents)) {
         return discard(Reason(error));
     }
-    if (fsync(file.Get()) != 0) {
+    if (fdatasync(file.Get()) != 0) {
         return discard(Reason(errno));
     }
 
@@ -279,7 +303,7 @@ std::optional<QByteArray> RealPath(int fd)
     return path;
 }
 
-std::optional<QString> ReplaceRegular(int fd, const struct stat& old, const QByteArray& bytes)
+std::optional<QString> ReplaceRegular(int fd, const struct stat& old, const FileContents& contents)
 {
     // Other names of the file would keep the old text if it were replaced.
     if (old.st_nlink == 1) {
@@ -292,7 +316,7 @@ std::optional<QString> ReplaceRegular(int fd, const struct stat& old, const QByt
             if (directory.IsOpen() &&
                 fstatat(directory.Get(), base.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
                 there.st_dev == old.st_dev && there.st_ino == old.st_ino) {
-                const BesideResult result = ReplaceBeside(directory.Get(), base, &old, bytes);
+                const BesideResult result = ReplaceBeside(directory.Get(), base, &old, contents);
                 if (result.outcome == Beside::Done) {
                     return std::nullopt;
                 }
@@ -302,12 +326,12 @@ std::optional<QString> ReplaceRegular(int fd, const struct stat& old, const QByt
             }
         }
     }
-    return RewriteInPlace(fd, old, bytes);
+    return RewriteInPlace(fd, old, contents);
 }
 
 } // namespace
 
-std::optional<QString> ReplaceFile(const QString& fileName, const QByteArray& bytes)
+std::optional<QString> ReplaceFile(const QString& fileName, const FileContents& contents)
 {
     const QByteArray path = QFile::encodeName(fileName);
     const Descriptor fd(open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -336,7 +360,7 @@ std::optional<QString> ReplaceFile(const QString& fileName, const QByteArray& by
             }
             struct stat made {};
             fstat(created.Get(), &made);
-            const auto failure = RewriteInPlace(created.Get(), made, bytes);
+            const auto failure = RewriteInPlace(created.Get(), made, contents);
             if (failure) {
                 if (const auto realPath = RealPath(created.Get())) {
                     unlink(realPath->constData());
@@ -350,7 +374,7 @@ std::optional<QString> ReplaceFile(const QString& fileName, const QByteArray& by
         if (!directory.IsOpen()) {
             return Reason(errno);
         }
-        const BesideResult result = ReplaceBeside(directory.Get(), base, nullptr, bytes);
+        const BesideResult result = ReplaceBeside(directory.Get(), base, nullptr, contents);
         if (result.outcome == Beside::Done) {
             return std::nullopt;
         }
@@ -362,10 +386,10 @@ std::optional<QString> ReplaceFile(const QString& fileName, const QByteArray& by
         return Reason(errno);
     }
     if (S_ISREG(old.st_mode)) {
-        return ReplaceRegular(fd.Get(), old, bytes);
+        return ReplaceRegular(fd.Get(), old, contents);
     }
     if (S_ISFIFO(old.st_mode) || S_ISCHR(old.st_mode)) {
-        return WriteStream(fd.Get(), bytes);
+        return WriteStream(fd.Get(), contents);
     }
     return QStringLiteral("It is not a regular file, a device or a FIFO.");
 }

@@ -6,7 +6,7 @@
 
 namespace tolvane {
 
-std::optional<QString> ReplaceFile(const QString& fileName, const QByteArray& bytes)
+std::optional<QString> ReplaceFile(const QString& fileName, const FileContents& contents)
 {
     QSaveFile file(fileName);
     file.setDirectWriteFallback(true);
@@ -15,7 +15,10 @@ std::optional<QString> ReplaceFile(const QString& fileName, const QByteArray& by
     }
     // A short write or a failed flush (a full disk, a size limit) must not
     // reach commit(), which would put the incomplete file in place.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
+    const bool written = contents([&file](QByteArrayView piece) {
+        return file.write(piece.data(), piece.size()) == piece.size();
+    });
+    if (!written || !file.flush()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         return reason;

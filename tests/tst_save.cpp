@@ -143,6 +143,14 @@ void TestSave::savedBytes_data()
     QTest::newRow("non-ASCII in UTF-8")
         << QStringLiteral("crème 菓子")
         << QByteArray("\"cr\xc3\xa8me \xe8\x8f\x93\xe5\xad\x90\"\r\n");
+    QTest::newRow("half a surrogate pair")
+        << QString(QChar(0xd83d)) + QLatin1Char('a') << QByteArray("\"\xef\xbf\xbd" "a\"\r\n");
+    // Long enough to be written in many pieces, with pairs and line breaks
+    // falling on every possible place against the pieces' edges.
+    const QString pattern = QStringLiteral("ab\U0001F600\n");
+    const QString longText = pattern.repeated(200'003);
+    QTest::newRow("a long text, pairs and line breaks everywhere")
+        << longText << '"' + longText.toUtf8().replace("\n", "\r\n") + "\"\r\n";
 }
 
 void TestSave::savedBytes()
@@ -150,7 +158,12 @@ void TestSave::savedBytes()
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
 
-    QCOMPARE(tolvane::SavedBytes(text), bytes);
+    QByteArray written;
+    QVERIFY(tolvane::WriteSavedBytes(text, [&written](QByteArrayView piece) {
+        written += piece;
+        return true;
+    }));
+    QCOMPARE(written, bytes);
 }
 
 void TestSave::savesTheGeneratedScript()

@@ -218,7 +218,7 @@ void Main::NewMNU_Click()
 void Main::SaveMNU_Click()
 {
     const QString fileName = SaveFileName(NameField->text());
-    const auto failure = WriteFileSafely(fileName, SavedBytes(PlainText(ScriptField)));
+    const auto failure = SaveScript(fileName, PlainText(ScriptField));
     if (failure) {
         Alerts::Warn(this, tr("The script could not be saved to \"%1\".\n\n%2")
                                .arg(NameForMessage(fileName), *failure));

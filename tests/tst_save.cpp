@@ -94,9 +94,8 @@ private slots:
 
     void savedBytes_data();
     void savedBytes();
-    void savesTheGeneratedScript();
-    void savesTheUsersEdits();
-    void emptyBoxAfterNewGivesFourBytes();
+    void savesWhatTheBoxHolds_data();
+    void savesWhatTheBoxHolds();
     void faults_data();
     void faults();
 
@@ -153,35 +152,54 @@ void TestSave::savedBytes()
     QCOMPARE(tolvane::SavedBytes(text), bytes);
 }
 
-void TestSave::savesTheGeneratedScript()
-{
-    QTest::mouseClick(Find<QPushButton>(ui_->Window(), QStringLiteral("Command1")), Qt::LeftButton);
-    Save();
+// What the user does before Save.
+namespace {
+enum class Before { GeneratePressed, EditsTyped, NewAfterText };
+} // namespace
+Q_DECLARE_METATYPE(Before)
 
-    const std::string script = tolvane::GenerateFood(tolvane::ObjectFields{});
-    QCOMPARE(Read(QStringLiteral("New Object.cos")),
-             '"' + QByteArray::fromStdString(script) + "\"\r\n");
-    QVERIFY(ui_->Warnings().isEmpty());
+void TestSave::savesWhatTheBoxHolds_data()
+{
+    QTest::addColumn<Before>("before");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("the generated script")
+        << Before::GeneratePressed << "New Object.cos"
+        << '"' + QByteArray::fromStdString(tolvane::GenerateFood(tolvane::ObjectFields{})) +
+               "\"\r\n";
+    QTest::newRow("the user's edits")
+        << Before::EditsTyped << "edited.cos" << QByteArray("\"inst\r\nendm\"\r\n");
+    QTest::newRow("an empty box after New gives four bytes")
+        << Before::NewAfterText << "New object.cos" << QByteArray("\"\"\r\n");
 }
 
-void TestSave::savesTheUsersEdits()
+void TestSave::savesWhatTheBoxHolds()
 {
-    NameField()->setText(QStringLiteral("edited"));
-    QTest::keyClicks(ScriptField(), QStringLiteral("inst"));
-    QTest::keyClick(ScriptField(), Qt::Key_Return);
-    QTest::keyClicks(ScriptField(), QStringLiteral("endm"));
+    QFETCH(Before, before);
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, bytes);
+
+    switch (before) {
+    case Before::GeneratePressed:
+        QTest::mouseClick(Find<QPushButton>(ui_->Window(), QStringLiteral("Command1")),
+                          Qt::LeftButton);
+        break;
+    case Before::EditsTyped:
+        NameField()->setText(QStringLiteral("edited"));
+        QTest::keyClicks(ScriptField(), QStringLiteral("inst"));
+        QTest::keyClick(ScriptField(), Qt::Key_Return);
+        QTest::keyClicks(ScriptField(), QStringLiteral("endm"));
+        break;
+    case Before::NewAfterText:
+        ScriptField()->setPlainText(QStringLiteral("unsaved"));
+        Trigger(ui_->Window(), "NewMNU");
+        break;
+    }
     Save();
 
-    QCOMPARE(Read(QStringLiteral("edited.cos")), QByteArray("\"inst\r\nendm\"\r\n"));
-}
-
-void TestSave::emptyBoxAfterNewGivesFourBytes()
-{
-    ScriptField()->setPlainText(QStringLiteral("unsaved"));
-    Trigger(ui_->Window(), "NewMNU");
-    Save();
-
-    QCOMPARE(Read(QStringLiteral("New object.cos")), QByteArray("\"\"\r\n"));
+    QCOMPARE(Read(fileName), bytes);
+    QVERIFY2(ui_->Warnings().isEmpty(), qPrintable(ui_->Warnings().value(0)));
 }
 
 // Every way a save has gone wrong, each with what is on disk afterwards and

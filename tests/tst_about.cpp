@@ -10,6 +10,13 @@
 
 #include <optional>
 
+namespace {
+// How the panel is left: a click or a mere press of the mouse, or the window
+// system's close.
+enum class Leave { Click, Press, Close };
+} // namespace
+Q_DECLARE_METATYPE(Leave)
+
 class TestAbout : public QObject {
     Q_OBJECT
 
@@ -17,10 +24,8 @@ private slots:
     void init();
     void cleanup();
 
-    void replacesMainAndLooksTheSameEachTime();
-    void anyPressBringsMainBackUnchanged_data();
-    void anyPressBringsMainBackUnchanged();
-    void closingItOtherwiseBringsMainBackToo();
+    void roundTrip_data();
+    void roundTrip();
     void focusComesBackWhereItWas_data();
     void focusComesBackWhereItWas();
 
@@ -51,8 +56,41 @@ QWidget* TestAbout::Panel()
     return nullptr;
 }
 
-void TestAbout::replacesMainAndLooksTheSameEachTime()
+void TestAbout::roundTrip_data()
 {
+    QTest::addColumn<Leave>("leave");
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("where"); // a label's name, or empty for the panel itself
+
+    QTest::newRow("left click on the panel")
+        << Leave::Click << Qt::LeftButton << Qt::KeyboardModifiers() << QString();
+    QTest::newRow("left press on the panel")
+        << Leave::Press << Qt::LeftButton << Qt::KeyboardModifiers() << QString();
+    QTest::newRow("right press on the title")
+        << Leave::Press << Qt::RightButton << Qt::KeyboardModifiers() << "Label1";
+    QTest::newRow("middle press with shift on a credit")
+        << Leave::Press << Qt::MiddleButton << Qt::KeyboardModifiers(Qt::ShiftModifier) << "Label9";
+    // The window system's close keystroke must not leave the program running
+    // with no window at all.
+    QTest::newRow("closed otherwise")
+        << Leave::Close << Qt::NoButton << Qt::KeyboardModifiers() << QString();
+}
+
+// About replaces Main, the same wherever Main was, and any way of leaving it
+// brings Main back unchanged; twice, as the panel is made once and shown again.
+void TestAbout::roundTrip()
+{
+    QFETCH(Leave, leave);
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, where);
+
+    Find<QLineEdit>(ui_->Window(), QStringLiteral("NameField"))->setText(QStringLiteral("kept"));
+    Find<QComboBox>(ui_->Window(), QStringLiteral("Amount(2)"))->setCurrentIndex(42);
+    Find<QTabBar>(ui_->Window(), QStringLiteral("SSTab1Headers"))->setCurrentIndex(3);
+    const tolvane::ObjectFields before = ui_->Window().Snapshot();
+
     for (int time = 0; time < 2; ++time) {
         ui_->Window().move(300 + 40 * time, 200);
         Trigger(ui_->Window(), "AboutMNU");
@@ -65,61 +103,28 @@ void TestAbout::replacesMainAndLooksTheSameEachTime()
         QCOMPARE(Find<QLabel>(*panel, QStringLiteral("Label6"))->text(),
                  QStringLiteral("Images from :"));
         QVERIFY(Find<QLabel>(*panel, QStringLiteral("Label6"))->font().bold());
+        QTest::keyClicks(panel, QStringLiteral("typing does nothing"));
+        QVERIFY(Panel());
 
-        QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(5, 5));
+        QWidget* target = where.isEmpty() ? panel : Find<QLabel>(*panel, where);
+        switch (leave) {
+        case Leave::Click:
+            QTest::mouseClick(target, button, modifiers, QPoint(5, 5));
+            break;
+        case Leave::Press:
+            QTest::mousePress(target, button, modifiers, QPoint(3, 3));
+            break;
+        case Leave::Close:
+            panel->close();
+            break;
+        }
+
         QVERIFY(!Panel());
         QVERIFY(ui_->Window().isVisible());
+        QCOMPARE(ui_->Window().Snapshot(), before);
+        QCOMPARE(Find<QTabBar>(ui_->Window(), QStringLiteral("SSTab1Headers"))->currentIndex(), 3);
+        QCOMPARE(Find<QComboBox>(ui_->Window(), QStringLiteral("Infusion(0)"))->count(), 256);
     }
-}
-
-void TestAbout::anyPressBringsMainBackUnchanged_data()
-{
-    QTest::addColumn<Qt::MouseButton>("button");
-    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
-    QTest::addColumn<QString>("where"); // a label's name, or empty for the panel itself
-
-    QTest::newRow("left on the panel") << Qt::LeftButton << Qt::KeyboardModifiers() << QString();
-    QTest::newRow("right on the title") << Qt::RightButton << Qt::KeyboardModifiers() << "Label1";
-    QTest::newRow("middle with shift on a credit")
-        << Qt::MiddleButton << Qt::KeyboardModifiers(Qt::ShiftModifier) << "Label9";
-}
-
-void TestAbout::anyPressBringsMainBackUnchanged()
-{
-    QFETCH(Qt::MouseButton, button);
-    QFETCH(Qt::KeyboardModifiers, modifiers);
-    QFETCH(QString, where);
-
-    Find<QLineEdit>(ui_->Window(), QStringLiteral("NameField"))->setText(QStringLiteral("kept"));
-    Find<QComboBox>(ui_->Window(), QStringLiteral("Amount(2)"))->setCurrentIndex(42);
-    Find<QTabBar>(ui_->Window(), QStringLiteral("SSTab1Headers"))->setCurrentIndex(3);
-    const tolvane::ObjectFields before = ui_->Window().Snapshot();
-
-    Trigger(ui_->Window(), "AboutMNU");
-    QWidget* panel = Panel();
-    QVERIFY(panel);
-    QTest::keyClicks(panel, QStringLiteral("typing does nothing"));
-    QVERIFY(Panel());
-    QWidget* target = where.isEmpty() ? panel : Find<QLabel>(*panel, where);
-    QTest::mousePress(target, button, modifiers, QPoint(3, 3));
-
-    QVERIFY(!Panel());
-    QVERIFY(ui_->Window().isVisible());
-    QCOMPARE(ui_->Window().Snapshot(), before);
-    QCOMPARE(Find<QTabBar>(ui_->Window(), QStringLiteral("SSTab1Headers"))->currentIndex(), 3);
-    QCOMPARE(Find<QComboBox>(ui_->Window(), QStringLiteral("Infusion(0)"))->count(), 256);
-}
-
-// The window system's close keystroke must not leave the program running with
-// no window at all.
-void TestAbout::closingItOtherwiseBringsMainBackToo()
-{
-    Trigger(ui_->Window(), "AboutMNU");
-    QWidget* panel = Panel();
-    QVERIFY(panel);
-    panel->close();
-    QVERIFY(!Panel());
-    QVERIFY(ui_->Window().isVisible());
 }
 
 void TestAbout::focusComesBackWhereItWas_data()

@@ -11,27 +11,44 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <fcntl.h>
+#include <functional>
 #include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <optional>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 // An ordinary user for the cases where who saves matters.
 constexpr uid_t Nobody = 65534;
 constexpr gid_t NoGroup = 65534;
+// A group the ordinary user may be given as a supplementary one.
+constexpr gid_t Users = 100;
 
-// Saves, while it lives, as the ordinary user, with no group of root's; the
-// process stays root underneath to set things up and clean them away.
+// Saves, while it lives, as the ordinary user, with no group of root's (only
+// `alsoIn`, when given, beside nogroup); the process stays root underneath to
+// set things up and clean them away.
 class AsNobody {
 public:
-    AsNobody()
+    explicit AsNobody(std::optional<gid_t> alsoIn = std::nullopt)
     {
-        ok_ = setgroups(0, nullptr) == 0 && setegid(NoGroup) == 0 && seteuid(Nobody) == 0;
+        ok_ = setgroups(alsoIn ? 1 : 0, alsoIn ? &*alsoIn : nullptr) == 0 &&
+              setegid(NoGroup) == 0 && seteuid(Nobody) == 0;
     }
     ~AsNobody()
     {
@@ -83,6 +100,139 @@ bool ProtectedSymlinks()
     return setting.open(QIODevice::ReadOnly) && setting.readAll().trimmed() == "1";
 }
 
+#if defined(__x86_64__)
+constexpr std::uint32_t NativeArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t NativeArch = AUDIT_ARCH_AARCH64;
+#else
+constexpr std::uint32_t NativeArch = 0; // no filter written for this one
+#endif
+
+// A seccomp program: a straight line of tests, each jumping ahead to the next
+// instruction, over a given number of them, or to one of the answers at the
+// end.
+class Filter {
+public:
+    enum Answer : int { Allow = -1, Kill = -2, NotSupported = -3, Foreign = -4 };
+
+    void Load(std::uint32_t offset) { code_.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset)); }
+    void And(std::uint32_t mask) { code_.push_back(BPF_STMT(BPF_ALU | BPF_AND | BPF_K, mask)); }
+    // `yes` and `no`: a number of instructions to skip, or an Answer.
+    void JumpIfEqual(std::uint32_t value, int yes, int no)
+    {
+        jumps_.push_back({code_.size(), yes, no});
+        code_.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, value, 0, 0));
+    }
+    // The finished program, which this object must outlive.
+    sock_fprog Program()
+    {
+        const std::size_t answers = code_.size();
+        code_.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+        code_.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
+        code_.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP));
+        code_.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS));
+        const auto offset = [&](std::size_t from, int target) {
+            const std::size_t to = target >= 0 ? from + 1 + static_cast<std::size_t>(target)
+                                               : answers + static_cast<std::size_t>(-target - 1);
+            return static_cast<std::uint8_t>(to - from - 1);
+        };
+        for (const Jump& jump : jumps_) {
+            code_[jump.at].jt = offset(jump.at, jump.yes);
+            code_[jump.at].jf = offset(jump.at, jump.no);
+        }
+        return {static_cast<unsigned short>(code_.size()), code_.data()};
+    }
+
+private:
+    struct Jump {
+        std::size_t at;
+        int yes;
+        int no;
+    };
+    std::vector<sock_filter> code_;
+    std::vector<Jump> jumps_;
+};
+
+constexpr std::uint32_t ArgumentOffset(std::size_t index)
+{
+    // The low 32 bits of the 64-bit argument, which hold the open flags.
+    return static_cast<std::uint32_t>(offsetof(seccomp_data, args) + 8 * index +
+                                      (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4U : 0U));
+}
+
+// Whether the file system seems to offer unnamed files (O_TMPFILE).
+enum class UnnamedFiles { Offered, Refused };
+
+// What a child process that saved under KillAtRename() came to.
+enum class Killed { AtRename, NotKilled, NoFilter };
+
+// Runs `save` in a child process that the kernel kills as soon as it renames
+// anything; with unnamed files refused, asking for one fails with EOPNOTSUPP,
+// as on a file system that has none. NoFilter: the kernel takes no such filter
+// here.
+std::pair<Killed, QString> KillAtRename(UnnamedFiles unnamed, const std::function<void()>& save)
+{
+    if (NativeArch == 0) {
+        return {Killed::NoFilter, {}};
+    }
+    Filter filter;
+    filter.Load(offsetof(seccomp_data, arch));
+    // Another architecture's calls have other numbers: refused, not misread.
+    filter.JumpIfEqual(NativeArch, 0, Filter::Foreign);
+    filter.Load(offsetof(seccomp_data, nr));
+#ifdef __NR_rename
+    filter.JumpIfEqual(__NR_rename, Filter::Kill, 0);
+#endif
+    filter.JumpIfEqual(__NR_renameat, Filter::Kill, 0);
+    filter.JumpIfEqual(__NR_renameat2, Filter::Kill, 0);
+    if (unnamed == UnnamedFiles::Refused) {
+        std::vector<std::pair<long, std::size_t>> opens{{__NR_openat, 2}};
+#ifdef __NR_open
+        opens.emplace_back(__NR_open, 1);
+#endif
+        for (const auto& [number, flags] : opens) {
+            filter.Load(offsetof(seccomp_data, nr));
+            filter.JumpIfEqual(static_cast<std::uint32_t>(number), 0, 3);
+            filter.Load(ArgumentOffset(flags));
+            filter.And(O_TMPFILE);
+            filter.JumpIfEqual(O_TMPFILE, Filter::NotSupported, 0);
+        }
+    }
+    const sock_fprog program = filter.Program();
+
+    constexpr int NoFilterStatus = 3;
+    const pid_t child = fork();
+    if (child < 0) {
+        return {Killed::NotKilled, QStringLiteral("fork failed")};
+    }
+    if (child == 0) {
+        // SIGSYS dumps core, and the core may be written into the directory
+        // under test.
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) != 0) {
+            _exit(NoFilterStatus);
+        }
+        save();
+        _exit(0);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) {
+        return {Killed::NotKilled, QStringLiteral("waitpid failed")};
+    }
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) {
+        return {Killed::AtRename, {}};
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == NoFilterStatus) {
+        return {Killed::NoFilter, {}};
+    }
+    return {Killed::NotKilled, WIFSIGNALED(status)
+                                   ? QStringLiteral("killed by signal %1").arg(WTERMSIG(status))
+                                   : QStringLiteral("exited with %1").arg(WEXITSTATUS(status))};
+}
+
 } // namespace
 
 class TestSave : public QObject {
@@ -94,9 +244,8 @@ private slots:
 
     void savedBytes_data();
     void savedBytes();
-    void savesTheGeneratedScript();
-    void savesTheUsersEdits();
-    void emptyBoxAfterNewGivesFourBytes();
+    void savesWhatTheBoxHolds_data();
+    void savesWhatTheBoxHolds();
     void faults_data();
     void faults();
 
@@ -166,35 +315,54 @@ void TestSave::savedBytes()
     QCOMPARE(written, bytes);
 }
 
-void TestSave::savesTheGeneratedScript()
-{
-    QTest::mouseClick(Find<QPushButton>(ui_->Window(), QStringLiteral("Command1")), Qt::LeftButton);
-    Save();
+// What the user does before Save.
+namespace {
+enum class Before { GeneratePressed, EditsTyped, NewAfterText };
+} // namespace
+Q_DECLARE_METATYPE(Before)
 
-    const std::string script = tolvane::GenerateFood(tolvane::ObjectFields{});
-    QCOMPARE(Read(QStringLiteral("New Object.cos")),
-             '"' + QByteArray::fromStdString(script) + "\"\r\n");
-    QVERIFY(ui_->Warnings().isEmpty());
+void TestSave::savesWhatTheBoxHolds_data()
+{
+    QTest::addColumn<Before>("before");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("the generated script")
+        << Before::GeneratePressed << "New Object.cos"
+        << '"' + QByteArray::fromStdString(tolvane::GenerateFood(tolvane::ObjectFields{})) +
+               "\"\r\n";
+    QTest::newRow("the user's edits")
+        << Before::EditsTyped << "edited.cos" << QByteArray("\"inst\r\nendm\"\r\n");
+    QTest::newRow("an empty box after New gives four bytes")
+        << Before::NewAfterText << "New object.cos" << QByteArray("\"\"\r\n");
 }
 
-void TestSave::savesTheUsersEdits()
+void TestSave::savesWhatTheBoxHolds()
 {
-    NameField()->setText(QStringLiteral("edited"));
-    QTest::keyClicks(ScriptField(), QStringLiteral("inst"));
-    QTest::keyClick(ScriptField(), Qt::Key_Return);
-    QTest::keyClicks(ScriptField(), QStringLiteral("endm"));
+    QFETCH(Before, before);
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, bytes);
+
+    switch (before) {
+    case Before::GeneratePressed:
+        QTest::mouseClick(Find<QPushButton>(ui_->Window(), QStringLiteral("Command1")),
+                          Qt::LeftButton);
+        break;
+    case Before::EditsTyped:
+        NameField()->setText(QStringLiteral("edited"));
+        QTest::keyClicks(ScriptField(), QStringLiteral("inst"));
+        QTest::keyClick(ScriptField(), Qt::Key_Return);
+        QTest::keyClicks(ScriptField(), QStringLiteral("endm"));
+        break;
+    case Before::NewAfterText:
+        ScriptField()->setPlainText(QStringLiteral("unsaved"));
+        Trigger(ui_->Window(), "NewMNU");
+        break;
+    }
     Save();
 
-    QCOMPARE(Read(QStringLiteral("edited.cos")), QByteArray("\"inst\r\nendm\"\r\n"));
-}
-
-void TestSave::emptyBoxAfterNewGivesFourBytes()
-{
-    ScriptField()->setPlainText(QStringLiteral("unsaved"));
-    Trigger(ui_->Window(), "NewMNU");
-    Save();
-
-    QCOMPARE(Read(QStringLiteral("New object.cos")), QByteArray("\"\"\r\n"));
+    QCOMPARE(Read(fileName), bytes);
+    QVERIFY2(ui_->Warnings().isEmpty(), qPrintable(ui_->Warnings().value(0)));
 }
 
 // Every way a save has gone wrong, each with what is on disk afterwards and
@@ -215,6 +383,10 @@ enum class Case {
     FullDisk,
     ReadOnlyFileOfAnother,
     HardLinked,
+    FileOfOnesGroup,
+    LinkToMissingFile,
+    KilledBeforeRename,
+    KilledBeforeRenameWithoutUnnamedFiles,
 };
 
 const QByteArray OldScript = "\"the old script\"\r\n";
@@ -259,6 +431,9 @@ void TestSave::faults_data()
         << (refused ? "Permission denied" : "") << QStringList{"sticky", "victim"};
     QTest::newRow("a link of one's own") << Case::OwnLink << "x" << 3 << 0 << false << 2
                                          << "real.cos" << true << "" << QStringList{"real.cos", x};
+    QTest::newRow("a link of one's own to a missing file, saved twice")
+        << Case::LinkToMissingFile << "x" << 3 << 0 << false << 2 << "real.cos" << true << ""
+        << QStringList{"real.cos", x};
     QTest::newRow("a link to a null device, as root")
         << Case::DevNull << "x" << 3 << 0 << false << 2 << "" << true << ""
         << QStringList{"full", "null", x};
@@ -277,12 +452,21 @@ void TestSave::faults_data()
     QTest::newRow("a read-only file of another user, as root")
         << Case::ReadOnlyFileOfAnother << "x" << 3 << 0 << false << 2 << x << true << ""
         << QStringList{x};
+    QTest::newRow("a user's file of a group of theirs, as that user")
+        << Case::FileOfOnesGroup << "own/x" << 3 << 0 << true << 2 << "own/x.cos" << true << ""
+        << QStringList{"own"};
     QTest::newRow("a file with another hard link")
         << Case::HardLinked << "x" << 3 << 0 << false << 2 << x << true << ""
         << QStringList{"other.cos", x};
     QTest::newRow("a file with another hard link, over the size limit")
         << Case::HardLinked << "x" << 64 * 1024 << 4096 << false << 1 << x << false
         << "File too large" << QStringList{"other.cos", x};
+    QTest::newRow("a save killed before its rename, then saved again")
+        << Case::KilledBeforeRename << "x" << 3 << 0 << false << 1 << x << true << ""
+        << QStringList{x};
+    QTest::newRow("a save killed before its rename, then saved again, no unnamed files")
+        << Case::KilledBeforeRenameWithoutUnnamedFiles << "x" << 3 << 0 << false << 1 << x << true
+        << "" << QStringList{x};
     for (const int length : {249, 255}) {
         const QString name(length - 4, QLatin1Char('n'));
         QTest::addRow("a name of %d bytes, saved three times", length)
@@ -314,8 +498,11 @@ void TestSave::faults()
     QFETCH(QStringList, entries);
 
     const bool root = geteuid() == 0;
+    const bool killed =
+        setUp == Case::KilledBeforeRename || setUp == Case::KilledBeforeRenameWithoutUnnamedFiles;
     if (!root && setUp != Case::Nothing && setUp != Case::Existing && setUp != Case::Folder &&
-        setUp != Case::OwnLink && setUp != Case::FifoWithoutReader && setUp != Case::HardLinked) {
+        setUp != Case::OwnLink && setUp != Case::LinkToMissingFile &&
+        setUp != Case::FifoWithoutReader && setUp != Case::HardLinked && !killed) {
         QSKIP("needs root to set up another user's files");
     }
     const QString x = QStringLiteral("x.cos");
@@ -333,6 +520,8 @@ void TestSave::faults()
     case Case::Existing:
     case Case::OwnLink:
     case Case::HardLinked:
+    case Case::KilledBeforeRename:
+    case Case::KilledBeforeRenameWithoutUnnamedFiles:
         Write(setUp == Case::OwnLink ? QStringLiteral("real.cos") : x, OldScript);
         if (setUp == Case::OwnLink) {
             QVERIFY(QFile::link(QStringLiteral("real.cos"), x));
@@ -340,6 +529,9 @@ void TestSave::faults()
         if (setUp == Case::HardLinked) {
             QCOMPARE(link("x.cos", "other.cos"), 0);
         }
+        break;
+    case Case::LinkToMissingFile:
+        QCOMPARE(symlink("real.cos", "x.cos"), 0);
         break;
     case Case::Folder:
         QVERIFY(QDir().mkdir(QStringLiteral("folder.cos")));
@@ -388,6 +580,15 @@ void TestSave::faults()
         QCOMPARE(chown("x.cos", Nobody, NoGroup), 0);
         QCOMPARE(chmod("x.cos", 0444), 0);
         break;
+    case Case::FileOfOnesGroup:
+        // A directory of the user's, so that the file can be replaced there.
+        QCOMPARE(chmod(".", 0755), 0);
+        QVERIFY(QDir().mkdir(QStringLiteral("own")));
+        QCOMPARE(chown("own", Nobody, NoGroup), 0);
+        Write(oldFile, OldScript);
+        QCOMPARE(chown("own/x.cos", Nobody, Users), 0);
+        QCOMPARE(chmod("own/x.cos", 0640), 0);
+        break;
     }
     const FileFacts before = Facts(oldFile.isEmpty() ? x : oldFile);
 
@@ -396,12 +597,29 @@ void TestSave::faults()
     const QByteArray newScript = '"' + QByteArray(scriptSize, 'x') + "\"\r\n";
     const tolvane::ObjectFields fields = ui_->Window().Snapshot();
 
+    if (killed) {
+        const auto [outcome, how] = KillAtRename(
+            setUp == Case::KilledBeforeRename ? UnnamedFiles::Offered : UnnamedFiles::Refused,
+            [this] { Save(); });
+        if (outcome == Killed::NoFilter) {
+            QSKIP("the kernel takes no seccomp filter here");
+        }
+        QVERIFY2(outcome == Killed::AtRename,
+                 qPrintable("the save was not killed at its rename: " + how));
+        QCOMPARE(Read(x), OldScript);
+        // A rename needs a name: the killed save left its new file under one,
+        // for the next save to take away.
+        QVERIFY(QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                 QDir::NoDotAndDotDot) != QStringList{x});
+    }
+
     rlimit unlimited{};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
     for (int save = 0; save < saves; ++save) {
         std::optional<AsNobody> user;
         if (asNobody) {
-            user.emplace();
+            user.emplace(setUp == Case::FileOfOnesGroup ? std::optional<gid_t>(Users)
+                                                        : std::nullopt);
             QVERIFY(user->Ok());
         }
         rlimit limit = unlimited;
@@ -415,6 +633,11 @@ void TestSave::faults()
 
     // What the user is told.
     if (told.isEmpty()) {
+        // Known fault: the file a link to a missing file leads to is made with
+        // O_CREAT | O_EXCL, which never follows a link (EEXIST, told as "No
+        // such file or directory"), so neither save writes anything.
+        QEXPECT_FAIL("a link of one's own to a missing file, saved twice",
+                     "a save through a link to a missing file fails", Abort);
         QVERIFY2(ui_->Warnings().isEmpty(), qPrintable(ui_->Warnings().value(0)));
     } else {
         QCOMPARE(ui_->Warnings().size(), saves);
@@ -454,10 +677,11 @@ void TestSave::faults()
             QStringList{x});
         break;
     case Case::OwnLink:
+    case Case::LinkToMissingFile:
     case Case::DevNull:
     case Case::DevFull:
         QCOMPARE(Facts(x).type, mode_t(S_IFLNK));
-        if (setUp != Case::OwnLink) {
+        if (setUp != Case::OwnLink && setUp != Case::LinkToMissingFile) {
             QCOMPARE(Facts(QStringLiteral("null")).type, mode_t(S_IFCHR));
             QCOMPARE(Facts(QStringLiteral("full")).type, mode_t(S_IFCHR));
         }
@@ -472,6 +696,7 @@ void TestSave::faults()
     case Case::FileInReadOnlyDirectory:
     case Case::ReadOnlyFileOfAnother:
     case Case::HardLinked:
+    case Case::FileOfOnesGroup:
         QCOMPARE(after.mode, before.mode);
         QCOMPARE(after.owner, before.owner);
         QCOMPARE(after.group, before.group);
@@ -484,11 +709,14 @@ void TestSave::faults()
     default:
         break;
     }
+    for (const QString& directory : {QStringLiteral("ro"), QStringLiteral("own")}) {
+        if (QFileInfo::exists(directory)) {
+            QCOMPARE(QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                               QDir::NoDotAndDotDot),
+                     QStringList{x});
+        }
+    }
     if (QFileInfo::exists(QStringLiteral("ro"))) {
-        QCOMPARE(
-            QDir(QStringLiteral("ro"))
-                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-            QStringList{x});
         QCOMPARE(chmod("ro", 0755), 0);
     }
 }

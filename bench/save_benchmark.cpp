@@ -17,7 +17,6 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-
 #include <fstream>
 #include <string>
 
@@ -104,7 +103,8 @@ void SaveFromBox(benchmark::State& state)
             state.SkipWithError("save failed");
         }
         const auto added = static_cast<double>(Status("VmHWM") - before) * 1024;
-        peakOverFile = std::max(peakOverFile, added / static_cast<double>(QFileInfo(fileName).size()));
+        peakOverFile =
+            std::max(peakOverFile, added / static_cast<double>(QFileInfo(fileName).size()));
     }
     state.SetBytesProcessed(state.iterations() * QFileInfo(fileName).size());
     state.counters["peak/file"] = peakOverFile;

@@ -56,6 +56,11 @@ private:
     int fd_;
 };
 
+QString NotAFileToWrite()
+{
+    return QStringLiteral("It is not a regular file, a device or a FIFO.");
+}
+
 QByteArray ProcPath(int fd)
 {
     return "/proc/self/fd/" + QByteArray::number(fd);
@@ -107,8 +112,7 @@ std::optional<QString> WriteStream(int fd, const FileContents& contents)
     std::optional<QString> failure;
     contents([&](QByteArrayView piece) {
         while (!piece.isEmpty()) {
-            const ssize_t written =
-                write(fd, piece.data(), static_cast<std::size_t>(piece.size()));
+            const ssize_t written = write(fd, piece.data(), static_cast<std::size_t>(piece.size()));
             if (written > 0) {
                 piece = piece.sliced(written);
                 continue;
@@ -351,17 +355,24 @@ std::optional<QString> ReplaceFile(const QString& fileName, const FileContents& 
         }
         if (lstat(path.constData(), &there) == 0 && S_ISLNK(there.st_mode)) {
             // A link to a file that does not exist yet: the file is made where
-            // the link points, as any program would.
-            const Descriptor created(
-                open(path.constData(),
-                     O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666));
+            // the link points, as any program would. (O_EXCL would refuse to
+            // follow the link at all.)
+            const Descriptor created(open(
+                path.constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666));
             if (!created.IsOpen()) {
-                return Reason(errno == EEXIST ? ENOENT : errno);
+                return Reason(errno);
             }
             struct stat made {};
-            fstat(created.Get(), &made);
+            if (fstat(created.Get(), &made) != 0) {
+                return Reason(errno);
+            }
+            if (!S_ISREG(made.st_mode)) {
+                return NotAFileToWrite();
+            }
             const auto failure = RewriteInPlace(created.Get(), made, contents);
-            if (failure) {
+            // An empty file left by a failed save is taken away again; one that
+            // another program filled meanwhile has its bytes back and stays.
+            if (failure && made.st_size == 0) {
                 if (const auto realPath = RealPath(created.Get())) {
                     unlink(realPath->constData());
                 }
@@ -391,7 +402,7 @@ std::optional<QString> ReplaceFile(const QString& fileName, const FileContents& 
     if (S_ISFIFO(old.st_mode) || S_ISCHR(old.st_mode)) {
         return WriteStream(fd.Get(), contents);
     }
-    return QStringLiteral("It is not a regular file, a device or a FIFO.");
+    return NotAFileToWrite();
 }
 
 } // namespace tolvane

@@ -292,8 +292,9 @@ void TestSave::savedBytes_data()
     QTest::newRow("non-ASCII in UTF-8")
         << QStringLiteral("crème 菓子")
         << QByteArray("\"cr\xc3\xa8me \xe8\x8f\x93\xe5\xad\x90\"\r\n");
-    QTest::newRow("half a surrogate pair")
-        << QString(QChar(0xd83d)) + QLatin1Char('a') << QByteArray("\"\xef\xbf\xbd" "a\"\r\n");
+    QTest::newRow("half a surrogate pair") << QString(QChar(0xd83d)) + QLatin1Char('a')
+                                           << QByteArray("\"\xef\xbf\xbd"
+                                                         "a\"\r\n");
     // Long enough to be written in many pieces, with pairs and line breaks
     // falling on every possible place against the pieces' edges.
     const QString pattern = QStringLiteral("ab\U0001F600\n");
@@ -633,11 +634,6 @@ void TestSave::faults()
 
     // What the user is told.
     if (told.isEmpty()) {
-        // Known fault: the file a link to a missing file leads to is made with
-        // O_CREAT | O_EXCL, which never follows a link (EEXIST, told as "No
-        // such file or directory"), so neither save writes anything.
-        QEXPECT_FAIL("a link of one's own to a missing file, saved twice",
-                     "a save through a link to a missing file fails", Abort);
         QVERIFY2(ui_->Warnings().isEmpty(), qPrintable(ui_->Warnings().value(0)));
     } else {
         QCOMPARE(ui_->Warnings().size(), saves);

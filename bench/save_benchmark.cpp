@@ -10,7 +10,6 @@
 #include "ui/controls.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QSaveFile>

@@ -1,5 +1,6 @@
 #include "find.h"
 #include "gui_test_main.h"
+#include "ui/controls.h"
 #include "window_fixture.h"
 
 #include <QClipboard>
@@ -7,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -16,8 +19,9 @@
 namespace {
 
 constexpr int OneMegabyte = 1 << 20;
+using tolvane::LongestLine;
 
-// The texts every line-free field gets, and the numbers family, genus and
+// The texts every field of one line gets, and the numbers family, genus and
 // species get (on the window and for the vendor's created object).
 const char* const TextFields[] = {"QuantityField", "UsedField",   "FoodField1",
                                   "FoodField2",    "FoodField3",  "DollsField1",
@@ -43,9 +47,12 @@ private slots:
     void cleanup();
     void generateAndSave_data();
     void generateAndSave();
+    void editsBeyondTheLongestLineAreRefusedWhole_data();
+    void editsBeyondTheLongestLineAreRefusedWhole();
 
 private:
     void Enter(const QString& name, const QString& text, bool paste);
+    [[nodiscard]] qint64 MillisecondsToOpenTheMenu() const;
 
     std::optional<WindowFixture> ui_;
 };
@@ -58,11 +65,7 @@ void TestLargeInput::init()
 
 void TestLargeInput::cleanup()
 {
-    const int beeps = ui_->Beeps();
-    const QStringList warnings = ui_->Warnings();
     ui_.reset();
-    QCOMPARE(beeps, 0);
-    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
 }
 
 // Sets a field's text, or pastes it over the field's whole text.
@@ -79,10 +82,28 @@ void TestLargeInput::Enter(const QString& name, const QString& text, bool paste)
     QCOMPARE(box->text(), text);
 }
 
+// How long after a click on the menu bar the File menu is up.
+qint64 TestLargeInput::MillisecondsToOpenTheMenu() const
+{
+    auto* menuBar = ui_->Window().findChild<QMenuBar*>();
+    auto* file = Find<QMenu>(ui_->Window(), QStringLiteral("FileMNU"));
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(menuBar, Qt::LeftButton, {},
+                      menuBar->actionGeometry(file->menuAction()).center());
+    if (!QTest::qWaitFor([file] { return file->isVisible(); })) {
+        return -1;
+    }
+    const qint64 elapsed = clock.elapsed();
+    file->close();
+    return elapsed;
+}
+
 void TestLargeInput::generateAndSave_data()
 {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("text");   // every box of one line
+    QTest::addColumn<QString>("number"); // the numbers
+    QTest::addColumn<QString>("eaten");  // the food's many-line box
     QTest::addColumn<bool>("paste");
 
     const QString mixed = QStringLiteral("Crème brûlée 菓子 🍰 שלום עולם ");
@@ -90,20 +111,24 @@ void TestLargeInput::generateAndSave_data()
     while (megabyteOfMixed.toUtf8().size() < OneMegabyte) {
         megabyteOfMixed += mixed.repeated(1024);
     }
-    const QString megabyteNumber = QString(OneMegabyte - 1, QLatin1Char('0')) + QLatin1Char('1');
+    QString longestMixedLine = mixed.repeated(LongestLine / mixed.size());
+    longestMixedLine += QString(LongestLine - longestMixedLine.size(), QLatin1Char('.'));
+    const QString longestNumber = QString(LongestLine - 1, QLatin1Char('0')) + QLatin1Char('1');
 
-    QTest::newRow("1 MB unbroken")
-        << QString(OneMegabyte, QLatin1Char('x')) << megabyteNumber << false;
-    QTest::newRow("1 MB of accents, CJK, emoji, right-to-left")
-        << megabyteOfMixed << QStringLiteral("1") << false;
-    QTest::newRow("pasted, with line breaks")
-        << QStringLiteral("first\r\nsecond\nthird\rfourth") << QStringLiteral("-1") << true;
+    QTest::newRow("the longest line, unbroken; 1 MB eaten")
+        << QString(LongestLine, QLatin1Char('x')) << longestNumber
+        << QString(OneMegabyte, QLatin1Char('x')) << false;
+    QTest::newRow("the longest line of accents, CJK, emoji, right-to-left; 1 MB eaten")
+        << longestMixedLine << QStringLiteral("1") << megabyteOfMixed << false;
+    const QString lines = QStringLiteral("first\r\nsecond\nthird\rfourth");
+    QTest::newRow("pasted, with line breaks") << lines << QStringLiteral("-1") << lines << true;
 }
 
 void TestLargeInput::generateAndSave()
 {
     QFETCH(QString, text);
     QFETCH(QString, number);
+    QFETCH(QString, eaten);
     QFETCH(bool, paste);
 
     for (const char* name : TextFields) {
@@ -112,9 +137,9 @@ void TestLargeInput::generateAndSave()
     for (const char* name : NumberFields) {
         Enter(QString::fromLatin1(name), number, paste);
     }
-    auto* eaten = Find<QPlainTextEdit>(ui_->Window(), QStringLiteral("FoodField4"));
-    QGuiApplication::clipboard()->setText(text);
-    eaten->paste();
+    auto* box = Find<QPlainTextEdit>(ui_->Window(), QStringLiteral("FoodField4"));
+    QGuiApplication::clipboard()->setText(eaten);
+    box->paste();
 
     const QString classText =
         number == QLatin1String("-1") ? QStringLiteral("-16843008") : QStringLiteral("16843008");
@@ -146,6 +171,82 @@ void TestLargeInput::generateAndSave()
         QCOMPARE(bytes.count('\r'), bytes.count("\r\n"));
         QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
     }
+    QCOMPARE(ui_->Beeps(), 0);
+    QVERIFY2(ui_->Warnings().isEmpty(), qPrintable(ui_->Warnings().join(QLatin1Char('\n'))));
+}
+
+namespace {
+enum class Edit { PasteOverAll, PasteAtEnd, TypeAtTheEnd };
+} // namespace
+Q_DECLARE_METATYPE(Edit)
+
+void TestLargeInput::editsBeyondTheLongestLineAreRefusedWhole_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("startLength"); // characters already in the box
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<int>("length"); // characters pasted
+    QTest::addColumn<bool>("refused");
+
+    constexpr int TenMegabytes = 10 * OneMegabyte;
+    QTest::newRow("10 MB pasted over the name")
+        << "NameField" << 10 << Edit::PasteOverAll << TenMegabytes << true;
+    QTest::newRow("10 MB pasted after the family")
+        << "FamilyField" << 1 << Edit::PasteAtEnd << TenMegabytes << true;
+    QTest::newRow("one more than fits, pasted over a created object's species")
+        << "VendorField4" << 1 << Edit::PasteOverAll << LongestLine + 1 << true;
+    QTest::newRow("one more than fits, pasted after the image file")
+        << "FoodField1" << 4 << Edit::PasteAtEnd << LongestLine - 3 << true;
+    QTest::newRow("a key typed into a full class box")
+        << "ClassField" << LongestLine << Edit::TypeAtTheEnd << 1 << true;
+    QTest::newRow("exactly as much as fits, pasted after the quantity")
+        << "QuantityField" << 3 << Edit::PasteAtEnd << LongestLine - 3 << false;
+    QTest::newRow("a key typed into a box one short of full")
+        << "DollsField3" << LongestLine - 1 << Edit::TypeAtTheEnd << 1 << false;
+}
+
+// A refused edit leaves the box as it was, says so once, and the window stays
+// quick to answer; an edit that fits goes in whole.
+void TestLargeInput::editsBeyondTheLongestLineAreRefusedWhole()
+{
+    QFETCH(QString, field);
+    QFETCH(int, startLength);
+    QFETCH(Edit, edit);
+    QFETCH(int, length);
+    QFETCH(bool, refused);
+
+    auto* box = Find<QLineEdit>(ui_->Window(), field);
+    const QString before(startLength, QLatin1Char('7'));
+    box->setText(before);
+    box->setFocus();
+    const QString added(length, QLatin1Char('8'));
+    if (edit == Edit::TypeAtTheEnd) {
+        box->end(false);
+        QTest::keyClick(box, Qt::Key_8);
+    } else {
+        QGuiApplication::clipboard()->setText(added);
+        if (edit == Edit::PasteOverAll) {
+            box->selectAll();
+        } else {
+            box->end(false);
+        }
+        box->paste();
+    }
+
+    if (refused) {
+        QCOMPARE(box->text(), before);
+        QTRY_COMPARE(ui_->Warnings().size(), 1);
+        QVERIFY2(ui_->Warnings().first().contains(QString::number(LongestLine)),
+                 qPrintable(ui_->Warnings().first()));
+    } else {
+        QCOMPARE(box->text(), edit == Edit::PasteOverAll ? added : before + added);
+    }
+    const qint64 toOpenTheMenu = MillisecondsToOpenTheMenu();
+    QVERIFY2(toOpenTheMenu >= 0 && toOpenTheMenu < 1000,
+             qPrintable(QStringLiteral("%1 ms").arg(toOpenTheMenu)));
+    // Still one warning: nothing else in the box was refused.
+    QCOMPARE(ui_->Warnings().size(), refused ? 1 : 0);
+    QCOMPARE(ui_->Beeps(), 0);
 }
 
 TOLVANE_GUI_TEST_MAIN(TestLargeInput)

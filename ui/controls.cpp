@@ -1,5 +1,6 @@
 #include "controls.h"
 
+#include "alerts.h"
 #include "pictures.h"
 
 #include <QComboBox>
@@ -9,8 +10,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextDocument>
+#include <QValidator>
 
-#include <limits>
+#include <utility>
 
 namespace tolvane {
 namespace {
@@ -22,6 +24,47 @@ Control* Place(Control* control, const QString& name, Twips place)
     control->setGeometry(place.Pixels());
     return control;
 }
+
+// A line edit lays its whole text out again at every change and repaint: with
+// 10 MB pasted in, each keystroke or click took seconds. Refused edits are
+// never cut to fit, so that what a box shows is what the script gets.
+class LengthBound final : public QValidator {
+public:
+    explicit LengthBound(QLineEdit* box)
+        : QValidator(box)
+    {
+        // One more than the bound: Qt then takes at most that much of a paste
+        // (into its undo history, a character at a time) before this refuses
+        // it, rather than all of it.
+        box->setMaxLength(LongestLine + 1);
+        box->setValidator(this);
+        connect(box, &QLineEdit::inputRejected, this, [this, box] {
+            // Told once per edit (a paste cut to the maximum and then refused
+            // reports itself twice), after the box has finished with it.
+            if (std::exchange(warningPending_, true)) {
+                return;
+            }
+            QMetaObject::invokeMethod(
+                this,
+                [this, box] {
+                    warningPending_ = false;
+                    Alerts::Warn(box->window(),
+                                 QStringLiteral("This box holds at most %1 characters, so its "
+                                                "text was left as it was.")
+                                     .arg(LongestLine));
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+    State validate(QString& text, int& /*position*/) const override
+    {
+        return text.size() > LongestLine ? Invalid : Acceptable;
+    }
+
+private:
+    bool warningPending_ = false;
+};
 
 } // namespace
 
@@ -37,7 +80,7 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption, 
 QLineEdit* MakeTextBox(QWidget* parent, const QString& name, const QString& text, Twips place)
 {
     auto* box = Place(new QLineEdit(text, parent), name, place);
-    box->setMaxLength(std::numeric_limits<int>::max());
+    new LengthBound(box);
     return box;
 }
 

@@ -16,6 +16,10 @@ class QWidget;
 
 namespace tolvane {
 
+// The most characters a box of one line holds: Qt's own default. An edit that
+// would make its text longer is refused whole, with a warning.
+constexpr int LongestLine = 32767;
+
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption, Twips place);
 QLineEdit* MakeTextBox(QWidget* parent, const QString& name, const QString& text, Twips place);
 QPlainTextEdit* MakeMultiLineBox(QWidget* parent, const QString& name, Twips place);

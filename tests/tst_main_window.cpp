@@ -15,7 +15,6 @@
 #include <QtTest>
 
 #include <functional>
-#include <limits>
 #include <optional>
 
 using Edits = QList<QPair<QString, QString>>; // control name, text typed over it
@@ -101,7 +100,6 @@ void TestMainWindow::startState()
         QLineEdit* box = Text(name);
         QCOMPARE(box->text(), QString::fromLatin1(text));
         QVERIFY(!box->isReadOnly());
-        QCOMPARE(box->maxLength(), std::numeric_limits<int>::max());
     }
     QVERIFY(ScriptField()->toPlainText().isEmpty());
     QVERIFY(

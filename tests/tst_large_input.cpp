@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QtTest>
 
 #include <optional>
@@ -107,19 +108,20 @@ void TestLargeInput::generateAndSave_data()
     QTest::addColumn<bool>("paste");
 
     const QString mixed = QStringLiteral("Crème brûlée 菓子 🍰 שלום עולם ");
-    QString megabyteOfMixed;
-    while (megabyteOfMixed.toUtf8().size() < OneMegabyte) {
-        megabyteOfMixed += mixed.repeated(1024);
+    QString megabyteOfMixedLines;
+    while (megabyteOfMixedLines.toUtf8().size() < OneMegabyte) {
+        megabyteOfMixedLines += mixed.repeated(1024) + QLatin1Char('\n');
     }
     QString longestMixedLine = mixed.repeated(LongestLine / mixed.size());
     longestMixedLine += QString(LongestLine - longestMixedLine.size(), QLatin1Char('.'));
     const QString longestNumber = QString(LongestLine - 1, QLatin1Char('0')) + QLatin1Char('1');
+    const QString longestLines =
+        (QString(LongestLine, QLatin1Char('x')) + QLatin1Char('\n')).repeated(32);
 
     QTest::newRow("the longest line, unbroken; 1 MB eaten")
-        << QString(LongestLine, QLatin1Char('x')) << longestNumber
-        << QString(OneMegabyte, QLatin1Char('x')) << false;
+        << QString(LongestLine, QLatin1Char('x')) << longestNumber << longestLines << false;
     QTest::newRow("the longest line of accents, CJK, emoji, right-to-left; 1 MB eaten")
-        << longestMixedLine << QStringLiteral("1") << megabyteOfMixed << false;
+        << longestMixedLine << QStringLiteral("1") << megabyteOfMixedLines << false;
     const QString lines = QStringLiteral("first\r\nsecond\nthird\rfourth");
     QTest::newRow("pasted, with line breaks") << lines << QStringLiteral("-1") << lines << true;
 }
@@ -176,75 +178,126 @@ void TestLargeInput::generateAndSave()
 }
 
 namespace {
+
 enum class Edit { PasteOverAll, PasteAtEnd, TypeAtTheEnd };
+
+QString Text(const QWidget* box)
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(box)) {
+        return line->text();
+    }
+    return qobject_cast<const QPlainTextEdit*>(box)->toPlainText();
+}
+
+void SetText(QWidget* box, const QString& text)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(box)) {
+        line->setText(text);
+    } else {
+        qobject_cast<QPlainTextEdit*>(box)->setPlainText(text);
+    }
+}
+
+void GoToTheEnd(QWidget* box)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(box)) {
+        line->end(false);
+    } else {
+        qobject_cast<QPlainTextEdit*>(box)->moveCursor(QTextCursor::End);
+    }
+}
+
 } // namespace
 Q_DECLARE_METATYPE(Edit)
 
 void TestLargeInput::editsBeyondTheLongestLineAreRefusedWhole_data()
 {
     QTest::addColumn<QString>("field");
-    QTest::addColumn<int>("startLength"); // characters already in the box
+    QTest::addColumn<QString>("before"); // the box's text
     QTest::addColumn<Edit>("edit");
-    QTest::addColumn<int>("length"); // characters pasted
+    QTest::addColumn<QString>("added"); // what is pasted or typed
     QTest::addColumn<bool>("refused");
 
-    constexpr int TenMegabytes = 10 * OneMegabyte;
+    const auto digits = [](qsizetype length) { return QString(length, QLatin1Char('7')); };
+    const QString tenMegabytes(10 * OneMegabyte, QLatin1Char('8'));
+    const QString oneTooMany(LongestLine + 1, QLatin1Char('8'));
+    const QString justFits(LongestLine, QLatin1Char('8'));
     QTest::newRow("10 MB pasted over the name")
-        << "NameField" << 10 << Edit::PasteOverAll << TenMegabytes << true;
+        << "NameField" << digits(10) << Edit::PasteOverAll << tenMegabytes << true;
     QTest::newRow("10 MB pasted after the family")
-        << "FamilyField" << 1 << Edit::PasteAtEnd << TenMegabytes << true;
+        << "FamilyField" << digits(1) << Edit::PasteAtEnd << tenMegabytes << true;
     QTest::newRow("one more than fits, pasted over a created object's species")
-        << "VendorField4" << 1 << Edit::PasteOverAll << LongestLine + 1 << true;
+        << "VendorField4" << digits(1) << Edit::PasteOverAll << oneTooMany << true;
     QTest::newRow("one more than fits, pasted after the image file")
-        << "FoodField1" << 4 << Edit::PasteAtEnd << LongestLine - 3 << true;
+        << "FoodField1" << digits(4) << Edit::PasteAtEnd << justFits.left(LongestLine - 3) << true;
     QTest::newRow("a key typed into a full class box")
-        << "ClassField" << LongestLine << Edit::TypeAtTheEnd << 1 << true;
+        << "ClassField" << digits(LongestLine) << Edit::TypeAtTheEnd << "8" << true;
     QTest::newRow("exactly as much as fits, pasted after the quantity")
-        << "QuantityField" << 3 << Edit::PasteAtEnd << LongestLine - 3 << false;
+        << "QuantityField" << digits(3) << Edit::PasteAtEnd << justFits.left(LongestLine - 3)
+        << false;
     QTest::newRow("a key typed into a box one short of full")
-        << "DollsField3" << LongestLine - 1 << Edit::TypeAtTheEnd << 1 << false;
+        << "DollsField3" << digits(LongestLine - 1) << Edit::TypeAtTheEnd << "8" << false;
+
+    QTest::newRow("10 MB in one line pasted over the script")
+        << "ScriptField" << digits(10) << Edit::PasteOverAll << tenMegabytes << true;
+    QTest::newRow("a line that joins the last one and makes it one too long")
+        << "ScriptField"
+        << "inst\n" + digits(10) << Edit::PasteAtEnd << justFits.left(LongestLine - 10) + "8\nendm"
+        << true;
+    QTest::newRow("the longest line, many times, pasted after the script")
+        << "ScriptField"
+        << "inst\n"
+        << Edit::PasteAtEnd << (justFits + QLatin1Char('\n')).repeated(8) << false;
+    QTest::newRow("one more than fits, pasted into what the food does")
+        << "FoodField4" << digits(1) << Edit::PasteOverAll << oneTooMany << true;
 }
 
-// A refused edit leaves the box as it was, says so once, and the window stays
-// quick to answer; an edit that fits goes in whole.
+// A refused edit leaves the box as it was and says so once; an edit that
+// fits goes in whole. Either way the window answers a click on the menu at
+// once.
 void TestLargeInput::editsBeyondTheLongestLineAreRefusedWhole()
 {
     QFETCH(QString, field);
-    QFETCH(int, startLength);
+    QFETCH(QString, before);
     QFETCH(Edit, edit);
-    QFETCH(int, length);
+    QFETCH(QString, added);
     QFETCH(bool, refused);
 
-    auto* box = Find<QLineEdit>(ui_->Window(), field);
-    const QString before(startLength, QLatin1Char('7'));
-    box->setText(before);
+    QWidget* box = Find(ui_->Window(), field);
+    // The box is on show, as when the user pastes into it.
+    Find<QTabBar>(ui_->Window(), QStringLiteral("SSTab1Headers"))
+        ->setCurrentIndex(field == QLatin1String("FoodField4") ? 2 : 0);
+    SetText(box, before);
     box->setFocus();
-    const QString added(length, QLatin1Char('8'));
+    QElapsedTimer clock;
+    clock.start();
     if (edit == Edit::TypeAtTheEnd) {
-        box->end(false);
-        QTest::keyClick(box, Qt::Key_8);
+        GoToTheEnd(box);
+        QTest::keyClicks(box, added);
     } else {
         QGuiApplication::clipboard()->setText(added);
         if (edit == Edit::PasteOverAll) {
-            box->selectAll();
+            QVERIFY(QMetaObject::invokeMethod(box, "selectAll"));
         } else {
-            box->end(false);
+            GoToTheEnd(box);
         }
-        box->paste();
+        QVERIFY(QMetaObject::invokeMethod(box, "paste"));
     }
+    const qint64 toEdit = clock.elapsed();
 
     if (refused) {
-        QCOMPARE(box->text(), before);
+        QCOMPARE(Text(box), before);
         QTRY_COMPARE(ui_->Warnings().size(), 1);
         QVERIFY2(ui_->Warnings().first().contains(QString::number(LongestLine)),
                  qPrintable(ui_->Warnings().first()));
     } else {
-        QCOMPARE(box->text(), edit == Edit::PasteOverAll ? added : before + added);
+        QCOMPARE(Text(box), edit == Edit::PasteOverAll ? added : before + added);
     }
     const qint64 toOpenTheMenu = MillisecondsToOpenTheMenu();
+    qInfo("the edit took %lld ms, opening the menu after it %lld ms", toEdit, toOpenTheMenu);
     QVERIFY2(toOpenTheMenu >= 0 && toOpenTheMenu < 1000,
              qPrintable(QStringLiteral("%1 ms").arg(toOpenTheMenu)));
-    // Still one warning: nothing else in the box was refused.
+    // Still one warning: nothing else was refused.
     QCOMPARE(ui_->Warnings().size(), refused ? 1 : 0);
     QCOMPARE(ui_->Beeps(), 0);
 }

@@ -6,12 +6,16 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QValidator>
 
+#include <algorithm>
 #include <utility>
 
 namespace tolvane {
@@ -25,9 +29,47 @@ Control* Place(Control* control, const QString& name, Twips place)
     return control;
 }
 
-// A line edit lays its whole text out again at every change and repaint: with
-// 10 MB pasted in, each keystroke or click took seconds. Refused edits are
-// never cut to fit, so that what a box shows is what the script gets.
+// Qt lays a whole line out again at every change to it and at every repaint
+// of a box of one line: with a 10 MB line pasted in, the paste took seconds
+// and so did each key and click after it. So a box of one line takes no edit
+// that would make it longer than LongestLine characters, and a box of many
+// lines no paste or drop that would make one of its lines longer. Refused
+// edits are refused whole, never cut to fit, so that what a box shows is what
+// the script gets.
+
+// Says, once per refused edit and after the box has finished with it, that
+// an edit would have made a line too long.
+class LongLineWarning final : public QObject {
+public:
+    explicit LongLineWarning(QWidget* box)
+        : QObject(box)
+        , box_(box)
+    {
+    }
+
+    void Refused()
+    {
+        // A paste cut to the maximum and then refused reports itself twice.
+        if (std::exchange(pending_, true)) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                pending_ = false;
+                Alerts::Warn(box_->window(), QStringLiteral("A line in this box holds at most %1 "
+                                                            "characters, so its text was left as "
+                                                            "it was.")
+                                                 .arg(LongestLine));
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    QWidget* box_;
+    bool pending_ = false;
+};
+
 class LengthBound final : public QValidator {
 public:
     explicit LengthBound(QLineEdit* box)
@@ -38,32 +80,58 @@ public:
         // it, rather than all of it.
         box->setMaxLength(LongestLine + 1);
         box->setValidator(this);
-        connect(box, &QLineEdit::inputRejected, this, [this, box] {
-            // Told once per edit (a paste cut to the maximum and then refused
-            // reports itself twice), after the box has finished with it.
-            if (std::exchange(warningPending_, true)) {
-                return;
-            }
-            QMetaObject::invokeMethod(
-                this,
-                [this, box] {
-                    warningPending_ = false;
-                    Alerts::Warn(box->window(),
-                                 QStringLiteral("This box holds at most %1 characters, so its "
-                                                "text was left as it was.")
-                                     .arg(LongestLine));
-                },
-                Qt::QueuedConnection);
-        });
+        connect(box, &QLineEdit::inputRejected, new LongLineWarning(box),
+                &LongLineWarning::Refused);
     }
 
     State validate(QString& text, int& /*position*/) const override
     {
         return text.size() > LongestLine ? Invalid : Acceptable;
     }
+};
+
+// The longest line a box would have with `text` put in place of the cursor's
+// selection. Only a line the text touches can grow.
+qsizetype LongestLineWith(const QTextCursor& cursor, QStringView text)
+{
+    const QTextDocument* document = cursor.document();
+    const QTextBlock first = document->findBlock(cursor.selectionStart());
+    const QTextBlock last = document->findBlock(cursor.selectionEnd());
+    qsizetype line = cursor.selectionStart() - first.position();
+    qsizetype longest = 0;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator) {
+            longest = std::max(longest, line);
+            line = 0;
+        } else {
+            ++line;
+        }
+    }
+    line += last.position() + last.length() - 1 - cursor.selectionEnd();
+    return std::max(longest, line);
+}
+
+// Every paste and drop into a text edit comes through insertFromMimeData.
+class MultiLineBox final : public QPlainTextEdit {
+public:
+    explicit MultiLineBox(QWidget* parent)
+        : QPlainTextEdit(parent)
+        , warning_(new LongLineWarning(this))
+    {
+    }
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        if (source->hasText() && LongestLineWith(textCursor(), source->text()) > LongestLine) {
+            warning_->Refused();
+            return;
+        }
+        QPlainTextEdit::insertFromMimeData(source);
+    }
 
 private:
-    bool warningPending_ = false;
+    LongLineWarning* warning_;
 };
 
 } // namespace
@@ -86,7 +154,7 @@ QLineEdit* MakeTextBox(QWidget* parent, const QString& name, const QString& text
 
 QPlainTextEdit* MakeMultiLineBox(QWidget* parent, const QString& name, Twips place)
 {
-    auto* box = Place(new QPlainTextEdit(parent), name, place);
+    auto* box = Place(new MultiLineBox(parent), name, place);
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     // Looking for a word boundary makes the layout of a long unbroken line
     // quadratic: a pasted 1 MB name froze the window for minutes.

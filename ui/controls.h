@@ -16,8 +16,9 @@ class QWidget;
 
 namespace tolvane {
 
-// The most characters a box of one line holds: Qt's own default. An edit that
-// would make its text longer is refused whole, with a warning.
+// The most characters a line of a box holds: Qt's own default for a box of
+// one line. An edit, a paste or a drop that would make a line longer is
+// refused whole, with a warning.
 constexpr int LongestLine = 32767;
 
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption, Twips place);

@@ -13,8 +13,9 @@ QString SaveFileName(const QString& NameField)
 
 bool WriteSavedBytes(QStringView ScriptField, const WritePiece& write)
 {
-    // A piece of the text at a time into one small buffer: the file's bytes
-    // are never whole in memory, and no new memory is touched per megabyte.
+    // A piece of the text at a time, into one buffer that every piece reuses:
+    // the bytes are never whole in memory, and no new memory is touched per
+    // megabyte.
     constexpr qsizetype PieceLength = 256 * 1024;
     // The text widgets keep a line break as a single '\n', whatever was
     // typed, pasted or generated; the file has always had CR LF.

@@ -1,6 +1,6 @@
 #include "find.h"
 #include "gui_test_main.h"
-#include "ui/controls.h"
+#include "ui/line_bound.h"
 #include "window_fixture.h"
 
 #include <QClipboard>

@@ -16,11 +16,6 @@ class QWidget;
 
 namespace tolvane {
 
-// The most characters a line of a box holds: Qt's own default for a box of
-// one line. An edit, a paste or a drop that would make a line longer is
-// refused whole, with a warning.
-constexpr int LongestLine = 32767;
-
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption, Twips place);
 QLineEdit* MakeTextBox(QWidget* parent, const QString& name, const QString& text, Twips place);
 QPlainTextEdit* MakeMultiLineBox(QWidget* parent, const QString& name, Twips place);

@@ -1,0 +1,39 @@
+// The longest line a box takes. Qt lays a whole line out again at every
+// change to it and at every repaint of a box of one line: with a 10 MB line
+// pasted in, the paste took seconds and so did each key and click after it.
+// An edit that would make a line longer is refused whole, with a warning,
+// never cut to fit, so that what a box shows is what the script gets.
+#pragma once
+
+#include <QPlainTextEdit>
+
+class QLineEdit;
+class QMimeData;
+
+namespace tolvane {
+
+// Qt's own default for a box of one line.
+constexpr int LongestLine = 32767;
+
+class LongLineWarning;
+
+// A box of one line takes no edit (a key, a paste, a drop) that would make
+// its text longer than LongestLine.
+void BoundLength(QLineEdit* box);
+
+// A box of many lines that takes no paste or drop that would make one of its
+// lines longer than LongestLine. Typing is left free: a line grows a key at a
+// time, and each key costs little at the bound.
+class MultiLineBox final : public QPlainTextEdit {
+public:
+    explicit MultiLineBox(QWidget* parent);
+
+protected:
+    // Every paste and drop comes through here.
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    LongLineWarning* warning_;
+};
+
+} // namespace tolvane

@@ -11,9 +11,9 @@
 #include <optional>
 
 namespace {
-// How the panel is left: a click or a mere press of the mouse, or the window
-// system's close.
-enum class Leave { Click, Press, Close };
+// How the panel is left: a click or a mere press of the mouse, a key, or the
+// window system's close.
+enum class Leave { Click, Press, Key, Close };
 } // namespace
 Q_DECLARE_METATYPE(Leave)
 
@@ -62,19 +62,23 @@ void TestAbout::roundTrip_data()
     QTest::addColumn<Qt::MouseButton>("button");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<QString>("where"); // a label's name, or empty for the panel itself
+    QTest::addColumn<int>("key");
 
-    QTest::newRow("left click on the panel")
-        << Leave::Click << Qt::LeftButton << Qt::KeyboardModifiers() << QString();
-    QTest::newRow("left press on the panel")
-        << Leave::Press << Qt::LeftButton << Qt::KeyboardModifiers() << QString();
-    QTest::newRow("right press on the title")
-        << Leave::Press << Qt::RightButton << Qt::KeyboardModifiers() << "Label1";
-    QTest::newRow("middle press with shift on a credit")
-        << Leave::Press << Qt::MiddleButton << Qt::KeyboardModifiers(Qt::ShiftModifier) << "Label9";
-    // The window system's close keystroke must not leave the program running
-    // with no window at all.
-    QTest::newRow("closed otherwise")
-        << Leave::Close << Qt::NoButton << Qt::KeyboardModifiers() << QString();
+    const Qt::KeyboardModifiers none;
+    // clang-format off
+    QTest::newRow("left click on the panel")             << Leave::Click << Qt::LeftButton   << none                << QString() << 0;
+    QTest::newRow("left press on the panel")             << Leave::Press << Qt::LeftButton   << none                << QString() << 0;
+    QTest::newRow("right press on the title")            << Leave::Press << Qt::RightButton  << none                << "Label1"  << 0;
+    QTest::newRow("middle press with shift on a credit") << Leave::Press << Qt::MiddleButton << Qt::KeyboardModifiers(Qt::ShiftModifier) << "Label9" << 0;
+    // Without a mouse: the keys a panel is dismissed with.
+    QTest::newRow("Esc")                                 << Leave::Key   << Qt::NoButton     << none                << QString() << int(Qt::Key_Escape);
+    QTest::newRow("Enter")                               << Leave::Key   << Qt::NoButton     << none                << QString() << int(Qt::Key_Return);
+    QTest::newRow("Enter on the keypad")                 << Leave::Key   << Qt::NoButton     << Qt::KeyboardModifiers(Qt::KeypadModifier) << QString() << int(Qt::Key_Enter);
+    QTest::newRow("Space")                               << Leave::Key   << Qt::NoButton     << none                << QString() << int(Qt::Key_Space);
+    // The window system's close (Alt+F4, a desktop's close request) must not
+    // leave the program running with no window at all.
+    QTest::newRow("closed otherwise")                    << Leave::Close << Qt::NoButton     << none                << QString() << 0;
+    // clang-format on
 }
 
 // About replaces Main, the same wherever Main was, and any way of leaving it
@@ -85,6 +89,7 @@ void TestAbout::roundTrip()
     QFETCH(Qt::MouseButton, button);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(QString, where);
+    QFETCH(int, key);
 
     Find<QLineEdit>(ui_->Window(), QStringLiteral("NameField"))->setText(QStringLiteral("kept"));
     Find<QComboBox>(ui_->Window(), QStringLiteral("Amount(2)"))->setCurrentIndex(42);
@@ -97,13 +102,19 @@ void TestAbout::roundTrip()
         QWidget* panel = Panel();
         QVERIFY(panel);
         QVERIFY(!ui_->Window().isVisible());
+        // It has the keyboard, as it must for the keys that dismiss it.
+        QVERIFY(QTest::qWaitForWindowActive(panel));
         QCOMPARE(panel->geometry(), QRect(185, 125, 311, 234));
         QVERIFY(panel->windowFlags().testFlag(Qt::FramelessWindowHint));
         QCOMPARE(Find<QLabel>(*panel, QStringLiteral("Label1"))->text(), QStringLiteral("Tolvane"));
         QCOMPARE(Find<QLabel>(*panel, QStringLiteral("Label6"))->text(),
                  QStringLiteral("Images from :"));
         QVERIFY(Find<QLabel>(*panel, QStringLiteral("Label6"))->font().bold());
-        QTest::keyClicks(panel, QStringLiteral("typing does nothing"));
+        // Other keys do nothing, with or without modifiers.
+        QTest::keyClicks(panel, QStringLiteral("typing.does-nothing"));
+        QTest::keyClick(panel, Qt::Key_Tab);
+        QTest::keyClick(panel, Qt::Key_Space, Qt::ControlModifier);
+        QTest::keyClick(panel, Qt::Key_F4);
         QVERIFY(Panel());
 
         QWidget* target = where.isEmpty() ? panel : Find<QLabel>(*panel, where);
@@ -113,6 +124,9 @@ void TestAbout::roundTrip()
             break;
         case Leave::Press:
             QTest::mousePress(target, button, modifiers, QPoint(3, 3));
+            break;
+        case Leave::Key:
+            QTest::keyClick(panel, Qt::Key(key), modifiers);
             break;
         case Leave::Close:
             panel->close();
@@ -161,14 +175,14 @@ void TestAbout::focusComesBackWhereItWas()
     Trigger(main, "AboutMNU");
     QWidget* panel = Panel();
     QVERIFY(panel);
-    // The offscreen platform leaves the activation to the test: the window
-    // manager gives the panel the keyboard; X11 may first hand it to Main,
-    // hidden, which the platform would not do for a hidden window.
+    // The panel asks for the keyboard itself. X11 may first hand it to Main,
+    // hidden, which the offscreen platform would not do for a hidden window.
+    QVERIFY(QTest::qWaitForWindowActive(panel));
     if (activatedWhileHidden) {
         QApplication::setActiveWindow(&main);
+        panel->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(panel));
     }
-    panel->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(panel));
     QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(5, 5));
     QVERIFY(main.isVisible());
     main.activateWindow();

@@ -107,7 +107,6 @@ void TestMainWindow::startState()
     QVERIFY(Find<QRadioButton>(ui_->Window(), QStringLiteral("Option1"))->isChecked());
     QVERIFY(!Find<QRadioButton>(ui_->Window(), QStringLiteral("Option2"))->isChecked());
     QCOMPARE(TabHeaders()->currentIndex(), 0);
-    QCOMPARE(TabHeaders()->tabText(2), QStringLiteral("&Foods"));
     QCOMPARE(ui_->Window().windowTitle(), QStringLiteral("Tolvane V 1.0"));
     // The client area below the menu bar: 4575 x 6750 twips.
     QCOMPARE(Find(ui_->Window(), QStringLiteral("SSTab1"))->parentWidget()->size(),

@@ -5,6 +5,7 @@
 #include "window_hints.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 
 namespace tolvane {
@@ -13,7 +14,8 @@ About::About()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("About"));
-    setAccessibleName(tr("About Tolvane"));
+    // Never drawn, but read by screen readers and window switchers.
+    setWindowTitle(tr("About Tolvane"));
     setFixedSize(Twips{0, 0, 4665, 3510}.Pixels().size());
     KeepOffTaskBar(this);
 
@@ -45,6 +47,30 @@ void About::ShowAtItsPlace()
 {
     move(Twips{2775, 1875, 0, 0}.Pixels().topLeft());
     show();
+    // The window manager need not hand the keyboard to a window kept off the
+    // task bar; without it, only a mouse could take the panel away.
+    raise();
+    activateWindow();
+}
+
+// The keys a panel is dismissed with, for those who have no mouse.
+void About::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+        event->ignore();
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        close();
+        break;
+    default:
+        event->ignore();
+        break;
+    }
 }
 
 // Every button, anywhere: the labels leave their presses to the panel.

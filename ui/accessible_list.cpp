@@ -66,6 +66,20 @@ private:
 
 } // namespace
 
+void DescribeByCurrentItem(QComboBox* list)
+{
+    QObject::connect(list, &QComboBox::currentTextChanged, list,
+                     &QComboBox::setAccessibleDescription);
+    QObject::connect(list, &QComboBox::currentIndexChanged, list, [list](int index) {
+        if (!list->hasFocus() || list->view()->isVisible()) {
+            return;
+        }
+        QAccessibleEvent event(list->view(), QAccessible::Focus);
+        event.setChild(index);
+        QAccessible::updateAccessibility(&event);
+    });
+}
+
 QAccessibleInterface* AccessibleList(const QString& className, QObject* object)
 {
     auto* list =

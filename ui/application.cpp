@@ -2,6 +2,7 @@
 
 #include "about_panel.h"
 #include "accessible_list.h"
+#include "accessible_tabs.h"
 #include "deferred_icon_style.h"
 #include "design_font.h"
 #include "main_window.h"
@@ -45,6 +46,7 @@ Application::Application(int& argc, char** argv)
     setQuitOnLastWindowClosed(false);
     QAccessible::installFactory(AccessibleAsWindow);
     QAccessible::installFactory(AccessibleList);
+    QAccessible::installFactory(AccessibleTabs);
 }
 
 } // namespace tolvane

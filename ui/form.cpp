@@ -1,5 +1,6 @@
 #include "form.h"
 
+#include "accessible_list.h"
 #include "controls.h"
 #include "std_text.h"
 #include "tab_container.h"
@@ -10,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <vector>
 
 namespace tolvane {
 namespace {
@@ -47,6 +50,7 @@ Form::Form(QWidget* client)
         widgets_[row] = Create(form::Controls[row], client);
     }
     NameControls();
+    GroupOptions();
     ChainFocus();
 }
 
@@ -107,6 +111,35 @@ void Form::NameControls() const
         } else if (!control.accessibleName.empty()) {
             widget->setAccessibleName(ToQt(control.accessibleName));
         }
+        if (!control.description.empty()) {
+            widget->setAccessibleDescription(ToQt(control.description));
+        }
+        if (control.kind == Kind::List) {
+            DescribeByCurrentItem(As<Kind::List>(widget));
+        }
+    }
+}
+
+// The option buttons stand in a frame of their own, which draws nothing: a
+// screen reader names the group of a button after the frame it stands in.
+void Form::GroupOptions() const
+{
+    std::vector<QWidget*> options;
+    QRect place;
+    for (std::size_t row = 0; row < form::Controls.size(); ++row) {
+        if (form::Controls[row].kind == Kind::Option) {
+            options.push_back(widgets_[row]);
+            place |= widgets_[row]->geometry();
+        }
+    }
+    auto* group = new QWidget(options.front()->parentWidget());
+    group->setObjectName(QStringLiteral("OptionGroup"));
+    group->setAccessibleName(ToQt(form::OptionGroupName));
+    group->setGeometry(place);
+    for (QWidget* option : options) {
+        const QPoint inGroup = option->pos() - place.topLeft();
+        option->setParent(group);
+        option->move(inGroup);
     }
 }
 

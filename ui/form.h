@@ -61,6 +61,7 @@ public:
 private:
     [[nodiscard]] QWidget* Create(const form::Control& control, QWidget* client) const;
     void NameControls() const;
+    void GroupOptions() const;
     void ChainFocus() const;
 
     std::array<QWidget*, form::Controls.size()> widgets_{};

@@ -25,6 +25,10 @@ inline constexpr Twips ClientArea{2820, 765, 4575, 6750};
 
 // The window's common zone, or one of the four tabs of the tab container.
 enum class Container { Window, VendorsTab, InfusionsTab, FoodsTab, DollsTab };
+// What a screen reader calls the group of the two option buttons, which the
+// design leaves without a label.
+inline constexpr std::string_view OptionGroupName = "What the vendor dispenses";
+
 inline constexpr std::array<std::string_view, 4> TabCaptions = {"&Vendors", "&Infusions", "&Foods",
                                                                 "&Dolls"};
 
@@ -52,6 +56,7 @@ struct Control {
     int newStep = NotReset;          // New sets its controls by step; a shared step in row order
     std::string_view label;          // the label that names the control
     std::string_view accessibleName; // what a screen reader calls it when no label names it
+    std::string_view description;    // what a screen reader adds: what a button does
 };
 
 // One maker per kind, so that a row can hold only what its kind has.
@@ -76,10 +81,11 @@ constexpr Control Picture(std::string_view name, Container in, Twips place,
 }
 
 constexpr Control Button(std::string_view name, Container in, Twips place, std::string_view caption,
-                         int tabOrder)
+                         int tabOrder, std::string_view description)
 {
     Control button{name, Kind::Button, in, place, caption};
     button.tabOrder = tabOrder;
+    button.description = description;
     return button;
 }
 
@@ -135,7 +141,7 @@ using F = ObjectFields; // in the value column
 
 // clang-format off
 inline constexpr std::array Controls = {
-//  kind          name             container      left  top   width height  caption, value                         tab  New  label, or else a name
+//  kind          name             container      left  top   width height  caption, value                         tab  New  label, or else a name; what a button does
     Tabs        ("SSTab1",         Window,       {120,  120,  4335, 3015},                                           0),
     Label       ("Label8",         Window,       {120,  3240, 615,  255},   "Family :"),
     TextBox     ("FamilyField",    Window,       {960,  3240, 855,  285},   &F::FamilyField,                        18,  3,  "Label8"),
@@ -155,7 +161,7 @@ inline constexpr std::array Controls = {
 
     Label       ("Label12",        VendorsTab,   {240,  480,  975,  255},   "Image File :"),
     TextBox     ("VendorField1",   VendorsTab,   {1200, 480,  975,  285},   &F::VendorField1,                       30,  7,  "Label12"),
-    Button      ("Command2",       VendorsTab,   {2760, 480,  1335, 375},   "Generate",                             31),
+    Button      ("Command2",       VendorsTab,   {2760, 480,  1335, 375},   "Generate",                             31,      "Builds the vendor script"),
     Label       ("Label13",        VendorsTab,   {120,  960,  1695, 255},   "Created Object's class :"),
     Picture     ("Image1",         VendorsTab,   {1920, 1080, 1155, 1785},                                                   "Snack machine"),
     Picture     ("Image2",         VendorsTab,   {3120, 1080, 1155, 1785},                                                   "Drinks dispenser"),
@@ -176,11 +182,11 @@ inline constexpr std::array Controls = {
     Picture     ("Image5",         InfusionsTab, {3240, 1680, 870,  870},                                                    "Flask"),
     List        ("Infusion(3)",    InfusionsTab, {240,  1920, 1815, 315},   &F::Infusion, 3,                        28,  19, "Chemical 4"),
     List        ("Amount(3)",      InfusionsTab, {2160, 1920, 975,  315},   &F::Amount, 3,                          42,  20, "Amount 4"),
-    Button      ("Command3",       InfusionsTab, {240,  2400, 1815, 375},   "Generate",                             38),
+    Button      ("Command3",       InfusionsTab, {240,  2400, 1815, 375},   "Generate",                             38,      "Builds the infusion script"),
 
     Label       ("Label1",         FoodsTab,     {240,  480,  855,  255},   "Image file  :"),
     TextBox     ("FoodField1",     FoodsTab,     {1800, 480,  735,  285},   &F::FoodField1,                         2,   13, "Label1"),
-    Button      ("Command1",       FoodsTab,     {2880, 480,  1215, 375},   "Generate",                             9),
+    Button      ("Command1",       FoodsTab,     {2880, 480,  1215, 375},   "Generate",                             9,       "Builds the food script"),
     Label       ("Label2",         FoodsTab,     {240,  840,  1095, 255},   " Start position :"),
     TextBox     ("FoodField2",     FoodsTab,     {1800, 840,  735,  285},   &F::FoodField2,                         4,   14, "Label2"),
     Picture     ("Image3",         FoodsTab,     {3000, 960,  735,  570},                                                    "Slice of cake"),
@@ -197,7 +203,7 @@ inline constexpr std::array Controls = {
     Label       ("Label16",        DollsTab,     {240,  1320, 1455, 255},   "Number of images :"),
     TextBox     ("DollsField3",    DollsTab,     {1800, 1320, 855,  285},   &F::DollsField3,                        49,  23, "Label16"),
     Picture     ("Image7",         DollsTab,     {3240, 1800, 675,  690},                                                    "Doll"),
-    Button      ("Command4",       DollsTab,     {840,  2280, 1215, 375},   "Generate",                             45),
+    Button      ("Command4",       DollsTab,     {840,  2280, 1215, 375},   "Generate",                             45,      "Builds the doll script"),
 };
 // clang-format on
 

@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <new>
@@ -57,6 +58,7 @@ Main::Main(QWidget* parent)
     client_->setFixedSize(form::ClientArea.Pixels().size());
     layout->addWidget(client_);
     CreateMenus();
+    CreateKeys();
     KeepDesignFont(this);
 
     connect(FamilyField, &QLineEdit::textChanged, this, &Main::FamilyField_Change);
@@ -85,9 +87,36 @@ void Main::CreateMenus()
 
     QMenu* HMNU = menuBar_->addMenu(tr("&?"));
     HMNU->setObjectName(QStringLiteral("HMNU"));
+    HMNU->setAccessibleName(tr("Help"));
     HMNU->addAction(tr("About Tolvane"), this, &Main::AboutMNU_Click)->setObjectName(QStringLiteral("AboutMNU"));
 }
 // clang-format on
+
+// The keys every desktop program answers: F10 opens the menu bar, and from
+// any control of the window Ctrl+Tab and Ctrl+PgDn show the next tab,
+// Ctrl+Shift+Tab and Ctrl+PgUp the previous one. A menu's access key is the
+// menu's alone: Alt+F opens the File menu every time rather than taking turns
+// with the Foods tab.
+void Main::CreateKeys()
+{
+    auto* tabs = form_.Widget<RowOf("SSTab1")>();
+    for (const QAction* menu : menuBar_->actions()) {
+        tabs->YieldAccessKey(QKeySequence::mnemonic(menu->text()));
+    }
+    connect(new QShortcut(Qt::Key_F10, this), &QShortcut::activated, this, [this] {
+        QMenu* first = menuBar_->actions().constFirst()->menu();
+        menuBar_->setActiveAction(first->menuAction());
+        first->setActiveAction(first->actions().constFirst());
+    });
+    const auto showTab = [this, tabs](QKeyCombination key, int step) {
+        connect(new QShortcut(key, this), &QShortcut::activated, tabs,
+                [tabs, step] { tabs->ShowNextTab(step); });
+    };
+    showTab(Qt::CTRL | Qt::Key_Tab, 1);
+    showTab(Qt::CTRL | Qt::Key_PageDown, 1);
+    showTab(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, -1);
+    showTab(Qt::CTRL | Qt::Key_PageUp, -1);
+}
 
 void Main::PlaceOnScreen()
 {

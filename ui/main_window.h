@@ -51,6 +51,7 @@ private:
     using Run = GenerationOutcome (*)(ObjectFields&, bool&);
 
     void CreateMenus();
+    void CreateKeys();
 
     void Form_Load();
     void FillLists(std::array<int, 4> ObjectFields::*positions,

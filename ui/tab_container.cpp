@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QProxyStyle>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStyleFactory>
+#include <QStyleOptionTab>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
 #include <QTabBar>
@@ -46,6 +48,12 @@ public:
     }
 };
 
+} // namespace
+
+// The headers hold their captions without the access keys' "&", which would
+// make Qt give each tab its own key; the container gives them instead, so
+// that a menu can keep a key the tab shares with it. The captions are drawn
+// as designed, access keys underlined.
 class FifthsTabBar : public QTabBar {
 public:
     explicit FifthsTabBar(QWidget* parent)
@@ -56,15 +64,33 @@ public:
         setStyle(style);
     }
 
+    void AddTab(const QString& caption)
+    {
+        captions_ << caption;
+        addTab(WithoutAccessKey(caption));
+    }
+
 protected:
     QSize tabSizeHint(int) const override
     {
         return {parentWidget()->width() / TabsPerRow, HeaderHeight};
     }
     QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
-};
 
-} // namespace
+    void initStyleOption(QStyleOptionTab* option, int index) const override
+    {
+        QTabBar::initStyleOption(option, index);
+        option->text = captions_.value(index);
+    }
+
+private:
+    static QString WithoutAccessKey(QString caption)
+    {
+        return caption.remove(caption.indexOf(QLatin1Char('&')), 1);
+    }
+
+    QStringList captions_;
+};
 
 TabContainer::TabContainer(QWidget* parent)
     : QWidget(parent)
@@ -72,6 +98,7 @@ TabContainer::TabContainer(QWidget* parent)
     , pages_(new QStackedWidget(this))
 {
     tabBar_->setObjectName(QStringLiteral("SSTab1Headers"));
+    pages_->setObjectName(QStringLiteral("SSTab1Pages"));
     tabBar_->setDrawBase(false);
     tabBar_->setExpanding(false);
     tabBar_->setUsesScrollButtons(false);
@@ -84,10 +111,32 @@ TabContainer::TabContainer(QWidget* parent)
 
 QWidget* TabContainer::AddTab(const QString& caption)
 {
+    const int index = tabBar_->count();
+    tabBar_->AddTab(caption);
     auto* page = new QWidget(pages_);
+    // Named after its tab, so that a screen reader says which tab the
+    // controls it enters stand on.
+    page->setAccessibleName(tabBar_->tabText(index));
     pages_->addWidget(page);
-    tabBar_->addTab(caption);
+    auto* accessKey = new QShortcut(QKeySequence::mnemonic(caption), this);
+    connect(accessKey, &QShortcut::activated, tabBar_,
+            [this, index] { tabBar_->setCurrentIndex(index); });
     return page;
+}
+
+void TabContainer::YieldAccessKey(const QKeySequence& key)
+{
+    for (QShortcut* accessKey : findChildren<QShortcut*>(Qt::FindDirectChildrenOnly)) {
+        if (accessKey->key() == key) {
+            delete accessKey;
+        }
+    }
+}
+
+void TabContainer::ShowNextTab(int step)
+{
+    const int count = tabBar_->count();
+    tabBar_->setCurrentIndex((tabBar_->currentIndex() + step + count) % count);
 }
 
 QWidget* TabContainer::Page(int index) const

@@ -4,12 +4,14 @@
 // top-left corner. Only the shown page's controls are visible and focusable.
 #pragma once
 
+#include <QKeySequence>
 #include <QWidget>
 
 class QStackedWidget;
-class QTabBar;
 
 namespace tolvane {
+
+class FifthsTabBar;
 
 class TabContainer : public QWidget {
     Q_OBJECT
@@ -17,16 +19,24 @@ class TabContainer : public QWidget {
 public:
     explicit TabContainer(QWidget* parent);
 
-    // Returns the new tab's page, on which the tab's controls are placed.
+    // Returns the new tab's page, on which the tab's controls are placed. The
+    // caption's letter behind "&" is the tab's access key.
     QWidget* AddTab(const QString& caption);
     [[nodiscard]] QWidget* Page(int index) const;
+
+    // A menu of the window has this access key: the tab that shares it keeps
+    // its caption but leaves the key to the menu.
+    void YieldAccessKey(const QKeySequence& key);
+
+    // The next or the previous tab, wrapping around at either end.
+    void ShowNextTab(int step);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QTabBar* tabBar_;
+    FifthsTabBar* tabBar_;
     QStackedWidget* pages_;
 };
 

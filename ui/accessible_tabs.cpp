@@ -141,8 +141,7 @@ QAccessibleInterface* AccessibleTabs(const QString&, QObject* object)
         // A page: a child of the stack of pages.
         if (object->isWidgetType() && qobject_cast<QStackedWidget*>(parent) &&
             qobject_cast<TabContainer*>(parent->parent())) {
-            return new QAccessibleWidget(static_cast<QWidget*>(object),
-                                         QAccessible::PropertyPage);
+            return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::PropertyPage);
         }
         return nullptr;
     }

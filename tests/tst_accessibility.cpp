@@ -26,7 +26,7 @@ private slots:
     void namesTellApartWhatIsShownTogether();
     void listsReadTheirItemAsValue();
     void tabsAndMenus();
-    void aboutPanelIsAWindowWhoseTextsCanBeRead();
+    void aboutPanelIsADialogWhoseTextsCanBeRead();
     void nothingOfTheHiddenMainIsAnnounced();
 
 private:
@@ -230,16 +230,16 @@ void TestAccessibility::tabsAndMenus()
         menus << title->text(QAccessible::Name) + QLatin1String(": ") +
                      items.join(QLatin1String(", "));
     }
-    QCOMPARE(menus, (QStringList{"File: New COS, Save COS, Quit", "?: About Tolvane"}));
+    QCOMPARE(menus, (QStringList{"File: New COS, Save COS, Quit", "Help: About Tolvane"}));
 }
 
-void TestAccessibility::aboutPanelIsAWindowWhoseTextsCanBeRead()
+void TestAccessibility::aboutPanelIsADialogWhoseTextsCanBeRead()
 {
     Trigger(ui_->Window(), "AboutMNU");
     QWidget* panel = Panel();
     QVERIFY(panel);
     QAccessibleInterface* interface = Interface(panel);
-    QCOMPARE(interface->role(), QAccessible::Window);
+    QCOMPARE(interface->role(), QAccessible::Dialog);
     QCOMPARE(interface->text(QAccessible::Name), QStringLiteral("About Tolvane"));
     QStringList texts;
     for (int i = 0; i < interface->childCount(); ++i) {

@@ -2,6 +2,7 @@
 
 #include "about_panel.h"
 #include "accessible_list.h"
+#include "accessible_menu_title.h"
 #include "accessible_tabs.h"
 #include "deferred_icon_style.h"
 #include "design_font.h"
@@ -15,14 +16,20 @@
 namespace tolvane {
 namespace {
 
-// Assistive tools announce the windows as windows, as they would a main
-// window, rather than as untitled panes.
+// Assistive tools announce the main window as a window rather than as an
+// untitled pane, and the About panel as a dialog, which a screen reader
+// reads out whole as it comes up: it holds nothing the focus could reach.
 QAccessibleInterface* AccessibleAsWindow(const QString& className, QObject* object)
 {
-    const bool window = className == QLatin1String(Main::staticMetaObject.className()) ||
-                        className == QLatin1String(About::staticMetaObject.className());
-    if (window && object->isWidgetType()) {
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    if (!object->isWidgetType()) {
+        return nullptr;
+    }
+    auto* widget = static_cast<QWidget*>(object);
+    if (className == QLatin1String(Main::staticMetaObject.className())) {
+        return new QAccessibleWidget(widget, QAccessible::Window);
+    }
+    if (className == QLatin1String(About::staticMetaObject.className())) {
+        return new QAccessibleWidget(widget, QAccessible::Dialog);
     }
     return nullptr;
 }
@@ -47,6 +54,7 @@ Application::Application(int& argc, char** argv)
     QAccessible::installFactory(AccessibleAsWindow);
     QAccessible::installFactory(AccessibleList);
     QAccessible::installFactory(AccessibleTabs);
+    QAccessible::installFactory(AccessibleMenuTitle);
 }
 
 } // namespace tolvane

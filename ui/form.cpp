@@ -6,6 +6,7 @@
 #include "tab_container.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -41,6 +42,14 @@ QString CaptionAsName(const QString& caption)
     }
     return name.trimmed();
 }
+
+class UnseenGroup final : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
 
 } // namespace
 
@@ -120,26 +129,32 @@ void Form::NameControls() const
     }
 }
 
-// The option buttons stand in a frame of their own, which draws nothing: a
-// screen reader names the group of a button after the frame it stands in.
+// The option buttons stand in a group box of their own, which draws nothing:
+// a screen reader reads a group box's title as the name of its buttons' group.
+// Only the chosen button is a step of the focus order, as in every group of
+// option buttons; the arrow keys move between them.
 void Form::GroupOptions() const
 {
-    std::vector<QWidget*> options;
+    std::vector<QRadioButton*> options;
     QRect place;
     for (std::size_t row = 0; row < form::Controls.size(); ++row) {
         if (form::Controls[row].kind == Kind::Option) {
-            options.push_back(widgets_[row]);
+            options.push_back(As<Kind::Option>(widgets_[row]));
             place |= widgets_[row]->geometry();
         }
     }
-    auto* group = new QWidget(options.front()->parentWidget());
+    auto* group = new UnseenGroup(ToQt(form::OptionGroupName), options.front()->parentWidget());
     group->setObjectName(QStringLiteral("OptionGroup"));
-    group->setAccessibleName(ToQt(form::OptionGroupName));
     group->setGeometry(place);
-    for (QWidget* option : options) {
+    for (QRadioButton* option : options) {
         const QPoint inGroup = option->pos() - place.topLeft();
         option->setParent(group);
         option->move(inGroup);
+        QObject::connect(option, &QRadioButton::toggled, group, [options] {
+            for (QRadioButton* each : options) {
+                each->setFocusPolicy(each->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+            }
+        });
     }
 }
 

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "about_panel.h"
+#include "accessible_menu_title.h"
 #include "alerts.h"
 #include "commands/new_values.h"
 #include "commands/save_script.h"
@@ -87,7 +88,7 @@ void Main::CreateMenus()
 
     QMenu* HMNU = menuBar_->addMenu(tr("&?"));
     HMNU->setObjectName(QStringLiteral("HMNU"));
-    HMNU->setAccessibleName(tr("Help"));
+    NameMenuTitle(HMNU, tr("Help"));
     HMNU->addAction(tr("About Tolvane"), this, &Main::AboutMNU_Click)->setObjectName(QStringLiteral("AboutMNU"));
 }
 // clang-format on

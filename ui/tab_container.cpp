@@ -119,8 +119,7 @@ QWidget* TabContainer::AddTab(const QString& caption)
     page->setAccessibleName(tabBar_->tabText(index));
     pages_->addWidget(page);
     auto* accessKey = new QShortcut(QKeySequence::mnemonic(caption), this);
-    connect(accessKey, &QShortcut::activated, tabBar_,
-            [this, index] { tabBar_->setCurrentIndex(index); });
+    connect(accessKey, &QShortcut::activated, this, [this, index] { ShowTab(index); });
     return page;
 }
 
@@ -136,7 +135,20 @@ void TabContainer::YieldAccessKey(const QKeySequence& key)
 void TabContainer::ShowNextTab(int step)
 {
     const int count = tabBar_->count();
-    tabBar_->setCurrentIndex((tabBar_->currentIndex() + step + count) % count);
+    ShowTab((tabBar_->currentIndex() + step + count) % count);
+}
+
+// From a control of the page left behind, the stack moves the focus on to the
+// page shown; from anywhere else it goes to the headers, where the tab shown
+// is seen and a screen reader says its name.
+void TabContainer::ShowTab(int index)
+{
+    const QWidget* focused = QApplication::focusWidget();
+    const bool onPage = focused && pages_->isAncestorOf(focused);
+    tabBar_->setCurrentIndex(index);
+    if (!onPage) {
+        tabBar_->setFocus(Qt::ShortcutFocusReason);
+    }
 }
 
 QWidget* TabContainer::Page(int index) const

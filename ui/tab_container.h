@@ -36,6 +36,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void ShowTab(int index);
+
     FifthsTabBar* tabBar_;
     QStackedWidget* pages_;
 };

@@ -35,9 +35,7 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption, 
 
 QLineEdit* MakeTextBox(QWidget* parent, const QString& name, const QString& text, Twips place)
 {
-    auto* box = Place(new QLineEdit(text, parent), name, place);
-    BoundLength(box);
-    return box;
+    return Place(new OneLineBox(text, parent), name, place);
 }
 
 QPlainTextEdit* MakeMultiLineBox(QWidget* parent, const QString& name, Twips place)

@@ -3,6 +3,7 @@
 #include "alerts.h"
 
 #include <QLineEdit>
+#include <QDropEvent>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -59,38 +60,72 @@ public:
     }
 };
 
-// The longest line a box would have with `text` put in place of the cursor's
-// selection. Only a line the text touches can grow.
-qsizetype LongestLineWith(const QTextCursor& cursor, QStringView text)
+// The longest of the lines an edit changes: the text between `from` and `to`
+// taken out of the box, then `text` put in at `at`. All three are positions in
+// the box before the edit. Only lines the edit touches can grow.
+qsizetype LongestLineAfter(const QTextDocument* document, int from, int to, int at,
+                           QStringView text)
 {
-    const QTextDocument* document = cursor.document();
-    const QTextBlock first = document->findBlock(cursor.selectionStart());
-    const QTextBlock last = document->findBlock(cursor.selectionEnd());
-    qsizetype line = cursor.selectionStart() - first.position();
+    const auto lineEnd = [](const QTextBlock& block) {
+        return block.position() + block.length() - 1;
+    };
+    // Taking the text out joins the start of its first line to the end of its last.
+    const QTextBlock first = document->findBlock(from);
+    const QTextBlock last = document->findBlock(to);
+    const qsizetype joined = (from - first.position()) + (lineEnd(last) - to);
+    qsizetype line;   // the line the text goes into, once the cut is made
+    qsizetype column; // where in it
     qsizetype longest = 0;
+    if (at >= first.position() && at <= lineEnd(last)) {
+        line = joined;
+        // Put in where the cut was when `at` fell inside it.
+        column = (from - first.position()) + (at > to ? at - to : 0);
+        if (at < from) {
+            column = at - first.position();
+        }
+    } else {
+        const QTextBlock target = document->findBlock(at);
+        line = target.length() - 1;
+        column = at - target.position();
+        longest = joined;
+    }
+    qsizetype current = column;
     for (const QChar c : text) {
         if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator) {
-            longest = std::max(longest, line);
-            line = 0;
+            longest = std::max(longest, current);
+            current = 0;
         } else {
-            ++line;
+            ++current;
         }
     }
-    line += last.position() + last.length() - 1 - cursor.selectionEnd();
-    return std::max(longest, line);
+    return std::max(longest, current + (line - column));
 }
 
 } // namespace
 
-void BoundLength(QLineEdit* box)
+OneLineBox::OneLineBox(const QString& text, QWidget* parent)
+    : QLineEdit(text, parent)
+    , warning_(new LongLineWarning(this))
 {
     // One more than the bound: Qt then takes at most that much of a paste
     // (into its undo history, a character at a time) before the validator
     // refuses it, rather than all of it.
-    box->setMaxLength(LongestLine + 1);
-    box->setValidator(new LengthBound(box));
-    QObject::connect(box, &QLineEdit::inputRejected, new LongLineWarning(box),
-                     &LongLineWarning::Refused);
+    setMaxLength(LongestLine + 1);
+    setValidator(new LengthBound(this));
+    connect(this, &QLineEdit::inputRejected, warning_, &LongLineWarning::Refused);
+}
+
+// A box of one line drops its text where the cursor stands, and gives none
+// away when it is dragged from: a drop only adds.
+void OneLineBox::dropEvent(QDropEvent* event)
+{
+    const QMimeData* dropped = event->mimeData();
+    if (dropped->hasText() && text().size() + dropped->text().size() > LongestLine) {
+        event->ignore();
+        warning_->Refused();
+        return;
+    }
+    QLineEdit::dropEvent(event);
 }
 
 MultiLineBox::MultiLineBox(QWidget* parent)
@@ -101,11 +136,33 @@ MultiLineBox::MultiLineBox(QWidget* parent)
 
 void MultiLineBox::insertFromMimeData(const QMimeData* source)
 {
-    if (source->hasText() && LongestLineWith(textCursor(), source->text()) > LongestLine) {
+    const QTextCursor cursor = textCursor();
+    if (source->hasText() &&
+        LongestLineAfter(document(), cursor.selectionStart(), cursor.selectionEnd(),
+                         cursor.selectionStart(), source->text()) > LongestLine) {
         warning_->Refused();
         return;
     }
     QPlainTextEdit::insertFromMimeData(source);
+}
+
+void MultiLineBox::dropEvent(QDropEvent* event)
+{
+    const QMimeData* dropped = event->mimeData();
+    if (dropped->hasText()) {
+        const int at = cursorForPosition(event->position().toPoint()).position();
+        // A move within the box takes its selection out before the text goes in.
+        const QTextCursor moved = event->source() == this && event->dropAction() == Qt::MoveAction
+                                      ? textCursor()
+                                      : cursorForPosition(event->position().toPoint());
+        if (LongestLineAfter(document(), moved.selectionStart(), moved.selectionEnd(), at,
+                             dropped->text()) > LongestLine) {
+            event->ignore();
+            warning_->Refused();
+            return;
+        }
+    }
+    QPlainTextEdit::dropEvent(event);
 }
 
 } // namespace tolvane

@@ -5,9 +5,9 @@
 // never cut to fit, so that what a box shows is what the script gets.
 #pragma once
 
+#include <QLineEdit>
 #include <QPlainTextEdit>
 
-class QLineEdit;
 class QMimeData;
 
 namespace tolvane {
@@ -17,9 +17,20 @@ constexpr int LongestLine = 32767;
 
 class LongLineWarning;
 
-// A box of one line takes no edit (a key, a paste, a drop) that would make
-// its text longer than LongestLine.
-void BoundLength(QLineEdit* box);
+// A box of one line that takes no edit (a key, a paste, a drop) that would
+// make its text longer than LongestLine.
+class OneLineBox final : public QLineEdit {
+public:
+    OneLineBox(const QString& text, QWidget* parent);
+
+protected:
+    // A refused drop is refused as a whole, so that a box it was dragged from
+    // keeps the text.
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    LongLineWarning* warning_;
+};
 
 // A box of many lines that takes no paste or drop that would make one of its
 // lines longer than LongestLine. Typing is left free: a line grows a key at a
@@ -31,6 +42,9 @@ public:
 protected:
     // Every paste and drop comes through here.
     void insertFromMimeData(const QMimeData* source) override;
+    // A refused drop is refused as a whole, so that the box it was dragged
+    // from, this one or another, keeps the text.
+    void dropEvent(QDropEvent* event) override;
 
 private:
     LongLineWarning* warning_;

@@ -4,13 +4,10 @@
 
 int main(int argc, char* argv[])
 {
-    if (const auto status = tolvane::AnswerOwnOption(argc, argv)) {
+    if (const auto status = tolvane::ReadCommandLine(argc, argv)) {
         return *status;
     }
     const auto application = tolvane::StartApplication(argc, argv);
-    if (const auto status = tolvane::RejectOtherArguments()) {
-        return *status;
-    }
     tolvane::Main window;
     window.PlaceOnScreen();
     window.ShowWithKeyboard();

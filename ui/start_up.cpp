@@ -3,27 +3,96 @@
 #include "application.h"
 
 #include <QMutex>
-#include <QStringList>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace tolvane {
 namespace {
 
 constexpr const char* Usage =
-    "Usage: tolvane [--help | --version] [Qt options]\n"
+    "Usage: tolvane [-h | --help | --version] [Qt options]\n"
     "Opens the form that writes an object script for the game; File > Save COS\n"
     "saves it as <name>.cos in the current directory.\n"
     "\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n"
+    "  -h, --help  show this text and exit\n"
+    "  --version   show the version and exit\n"
     "\n"
     "Qt's standard options are taken, such as -platform NAME and -display DISPLAY.\n"
     "The window keeps its designed font and layout; for larger text scale the\n"
     "whole window: the desktop's scale, Xft.dpi, or QT_SCALE_FACTOR=1.5.\n";
+
+// Qt 6.4's own options on Linux, as QCoreApplication, QGuiApplication,
+// QApplication and the xcb platform plugin take them out of the command line.
+// The plugin's are let through on any platform, so that one command line
+// serves them all. An option with a value takes the next argument, whatever it
+// looks like, as Qt does; at the end of the line it stands alone, which Qt
+// takes or leaves unread, harmless either way. Only the options marked so are
+// also read joined, -style=fusion: Qt leaves -platform=xcb unread, and it is
+// refused here rather than silently ignored.
+enum class Takes { Nothing, Value, ValueOrJoined };
+
+struct QtOption {
+    std::string_view name;
+    Takes takes;
+};
+
+constexpr std::array QtOptions{
+    QtOption{"-platform", Takes::Value},
+    QtOption{"-platformpluginpath", Takes::Value},
+    QtOption{"-platformtheme", Takes::Value},
+    QtOption{"-plugin", Takes::Value},
+    QtOption{"-qwindowgeometry", Takes::Value},
+    QtOption{"-qwindowicon", Takes::Value},
+    QtOption{"-qwindowtitle", Takes::Value},
+    QtOption{"-session", Takes::Value},
+    QtOption{"-style", Takes::ValueOrJoined},
+    QtOption{"-stylesheet", Takes::ValueOrJoined},
+    QtOption{"-qmljsdebugger", Takes::ValueOrJoined},
+    QtOption{"-reverse", Takes::Nothing},
+    QtOption{"-testability", Takes::Nothing},
+    QtOption{"-widgetcount", Takes::Nothing},
+    QtOption{"-qdevel", Takes::Nothing},
+    QtOption{"-qdebug", Takes::Nothing},
+    // The xcb plugin's.
+    QtOption{"-display", Takes::Value},
+    QtOption{"-geometry", Takes::Value},
+    QtOption{"-title", Takes::Value},
+    QtOption{"-icon", Takes::Value},
+    QtOption{"-name", Takes::Value},
+    QtOption{"-visual", Takes::Value},
+    QtOption{"-nograb", Takes::Nothing},
+    QtOption{"-dograb", Takes::Nothing},
+};
+
+// How many arguments, from this one on, make one of Qt's options: none when
+// it is not Qt's, two when its value is the next argument.
+int QtOptionLength(std::string_view argument)
+{
+    // Qt reads --style as -style.
+    if (argument.starts_with("--")) {
+        argument.remove_prefix(1);
+    }
+    for (const QtOption& option : QtOptions) {
+        if (argument == option.name) {
+            return option.takes == Takes::Nothing ? 1 : 2;
+        }
+        if (option.takes == Takes::ValueOrJoined && argument.starts_with(option.name) &&
+            argument.substr(option.name.size()).starts_with('=')) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int Refuse(const char* what, const char* argument)
+{
+    std::fprintf(stderr, "tolvane: %s '%s' (tolvane --help tells what it takes)\n", what, argument);
+    return 2;
+}
 
 // Qt's messages while the application object is made, held back: should the
 // start fail they give its reason in one line; otherwise they go on as usual.
@@ -63,17 +132,34 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 
 } // namespace
 
-std::optional<int> AnswerOwnOption(int argc, char** argv)
+std::optional<int> ReadCommandLine(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
+        const std::string_view argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
             std::fputs(Usage, stdout);
             return 0;
         }
-        if (std::strcmp(argv[i], "--version") == 0) {
+        if (argument == "--version") {
             std::fputs("Tolvane " TOLVANE_VERSION "\n", stdout);
             return 0;
         }
+        if (argument == "--") {
+            // It ends the options, and the program takes nothing but options.
+            if (i + 1 < argc) {
+                return Refuse("unexpected argument", argv[i + 1]);
+            }
+            return std::nullopt;
+        }
+        // A lone "-" names standard input by custom: an argument, not an option.
+        if (argument.size() < 2 || argument.front() != '-') {
+            return Refuse("unexpected argument", argv[i]);
+        }
+        const int length = QtOptionLength(argument);
+        if (length == 0) {
+            return Refuse("unknown option", argv[i]);
+        }
+        i += length - 1;
     }
     return std::nullopt;
 }
@@ -95,22 +181,6 @@ std::unique_ptr<Application> StartApplication(int& argc, char** argv)
     }
     held.clear();
     return application;
-}
-
-std::optional<int> RejectOtherArguments()
-{
-    const QStringList others = QCoreApplication::arguments().mid(1);
-    if (others.isEmpty()) {
-        return std::nullopt;
-    }
-    const QString& first = others.first();
-    const QString line =
-        (first.startsWith(QLatin1Char('-')) ? QStringLiteral("tolvane: unknown option '%1'")
-                                            : QStringLiteral("tolvane: unexpected argument '%1'"))
-            .arg(first) +
-        QStringLiteral(" (tolvane --help tells what it takes)\n");
-    std::fputs(line.toLocal8Bit().constData(), stderr);
-    return 2;
 }
 
 } // namespace tolvane

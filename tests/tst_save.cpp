@@ -494,7 +494,10 @@ void TestSave::faults()
         QCOMPARE(ui_->Warnings().size(), saves);
         const QString& warning = ui_->Warnings().first();
         QVERIFY2(warning.contains(told), qPrintable(warning.left(1000)));
-        QVERIFY2(warning.contains(tolvane::NameForMessage(tolvane::SaveFileName(name))),
+        // The file named with its folder, which a start from a menu never shows.
+        const QString path = QDir::current().absoluteFilePath(tolvane::SaveFileName(name));
+        QVERIFY2(warning.startsWith(QStringLiteral("The script could not be saved to \"%1\".\n\n")
+                                        .arg(tolvane::NameForMessage(path))),
                  qPrintable(warning.left(1000)));
         // Short enough for a box whose button is on the screen.
         QVERIFY2(warning.size() < 400, qPrintable(warning.left(1000)));

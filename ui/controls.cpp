@@ -3,13 +3,17 @@
 #include "line_bound.h"
 #include "pictures.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTextDocument>
+
+#include <algorithm>
 
 namespace tolvane {
 namespace {
@@ -63,9 +67,40 @@ QRadioButton* MakeOption(QWidget* parent, const QString& name, const QString& ca
     return Place(new QRadioButton(caption, parent), name, place);
 }
 
+namespace {
+
+// A drop-down list whose open list is wide enough for its widest entry,
+// however narrow the closed box: Qt sizes the open list for the text alone,
+// and the scroll bar and the entries' margins cut the longest chemicals short.
+class ListBox final : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+    void showPopup() override
+    {
+        // Measured the first time only: the entries never change.
+        if (!view()->minimumWidth()) {
+            const QFontMetrics metrics = view()->fontMetrics();
+            int widest = 0;
+            for (int row = 0; row < count(); ++row) {
+                widest = std::max(widest, metrics.horizontalAdvance(itemText(row)));
+            }
+            // An entry's margins on either side, as wide as the style's own
+            // in a menu, then the scroll bar and the list's frame.
+            const int margins = 2 * style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+            view()->setMinimumWidth(widest + margins +
+                                    view()->verticalScrollBar()->sizeHint().width() +
+                                    2 * view()->frameWidth());
+        }
+        QComboBox::showPopup();
+    }
+};
+
+} // namespace
+
 QComboBox* MakeList(QWidget* parent, const QString& name, Twips place)
 {
-    return Place(new QComboBox(parent), name, place);
+    return Place(new ListBox(parent), name, place);
 }
 
 QLabel* MakePicture(QWidget* parent, const QString& name, int left, int top)

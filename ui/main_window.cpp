@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -250,8 +251,11 @@ void Main::SaveMNU_Click()
     const QString fileName = SaveFileName(NameField->text());
     const auto failure = SaveScript(fileName, PlainText(ScriptField));
     if (failure) {
-        Alerts::Warn(this, tr("The script could not be saved to \"%1\".\n\n%2")
-                               .arg(NameForMessage(fileName), *failure));
+        // The whole path: started from a desktop menu, the program saves in
+        // a folder the user never chose.
+        Alerts::Warn(
+            this, tr("The script could not be saved to \"%1\".\n\n%2")
+                      .arg(NameForMessage(QDir::current().absoluteFilePath(fileName)), *failure));
     }
 }
 

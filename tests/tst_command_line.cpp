@@ -1,6 +1,6 @@
-// The built program started from a shell: its two options answered without a
-// window or a display, a missing display told in one line, and anything else
-// on the command line turned away, each with its exit status.
+// The built program started from a shell: its own options answered and
+// anything else but Qt's options turned away, both without a window or a
+// display, and a missing display told in one line, each with its exit status.
 #include <QProcess>
 #include <QtTest>
 
@@ -28,28 +28,54 @@ void TestCommandLine::answersAndEnds_data()
         << QStringList{QStringLiteral("-platform"), QStringLiteral("xcb"),
                        QStringLiteral("--version")}
         << QString() << 0 << version << QString();
+    const QString usage =
+        QStringLiteral("^Usage: tolvane \\[-h \\| --help \\| --version\\] \\[Qt options\\]\n");
     QTest::newRow("--help without a display")
-        << QStringList{QStringLiteral("--help")} << QString() << 0
-        << QStringLiteral("^Usage: tolvane \\[--help \\| --version\\] \\[Qt options\\]\n")
-        << QString();
-    QTest::newRow("no display")
-        << QStringList{} << QString() << 1 << QString()
-        << QStringLiteral("^tolvane: cannot open the window: could not connect to display$");
+        << QStringList{QStringLiteral("--help")} << QString() << 0 << usage << QString();
+    QTest::newRow("-h without a display")
+        << QStringList{QStringLiteral("-h")} << QString() << 0 << usage << QString();
+    const QString noDisplay =
+        QStringLiteral("^tolvane: cannot open the window: could not connect to display$");
+    QTest::newRow("no display") << QStringList{} << QString() << 1 << QString() << noDisplay;
     QTest::newRow("no such platform plugin")
         << QStringList{} << QStringLiteral("nonesuch") << 1 << QString()
         << QStringLiteral("^tolvane: cannot open the window: .*\"nonesuch\"");
+    // Qt's options go through to the application object, which finds no display.
+    QTest::newRow("Qt's platform option")
+        << QStringList{QStringLiteral("--platform"), QStringLiteral("nonesuch")} << QString() << 1
+        << QString() << QStringLiteral("^tolvane: cannot open the window: .*\"nonesuch\"");
+    // A value is the next argument, whatever it looks like, as Qt takes it; the
+    // last option stands without one.
+    QTest::newRow("Qt's options")
+        << QStringLiteral("-reverse --widgetcount -style fusion --style=fusion -stylesheet=a.qss "
+                          "-qwindowtitle --help --qwindowgeometry 300x200 -session one -name "
+                          "tolvane -nograb -platformtheme")
+               .split(QLatin1Char(' '))
+        << QString() << 1 << QString() << noDisplay;
+    QTest::newRow("-- alone") << QStringList{QStringLiteral("--")} << QString() << 1 << QString()
+                              << noDisplay;
+    // The rest is refused before any display is sought.
     QTest::newRow("unknown option")
-        << QStringList{QStringLiteral("--bogus")} << QStringLiteral("offscreen") << 2 << QString()
+        << QStringList{QStringLiteral("--bogus")} << QString() << 2 << QString()
         << QStringLiteral("^tolvane: unknown option '--bogus' ");
-    // Qt takes its own options out first: only what is left is reported.
     QTest::newRow("unknown option after Qt's")
         << QStringList{QStringLiteral("-reverse"), QStringLiteral("-style"),
                        QStringLiteral("fusion"), QStringLiteral("-x")}
-        << QStringLiteral("offscreen") << 2 << QString()
-        << QStringLiteral("^tolvane: unknown option '-x' ");
-    QTest::newRow("a file name") << QStringList{QStringLiteral("object.cos")}
-                                 << QStringLiteral("offscreen") << 2 << QString()
+        << QString() << 2 << QString() << QStringLiteral("^tolvane: unknown option '-x' ");
+    // Read from the left: the first thing that ends the program decides.
+    QTest::newRow("unknown option before --help")
+        << QStringList{QStringLiteral("-x"), QStringLiteral("--help")} << QString() << 2
+        << QString() << QStringLiteral("^tolvane: unknown option '-x' ");
+    // Qt reads only -platform NAME, and would leave this one unread.
+    QTest::newRow("Qt's option joined to its value")
+        << QStringList{QStringLiteral("-platform=xcb")} << QString() << 2 << QString()
+        << QStringLiteral("^tolvane: unknown option '-platform=xcb' ");
+    QTest::newRow("a file name") << QStringList{QStringLiteral("object.cos")} << QString() << 2
+                                 << QString()
                                  << QStringLiteral("^tolvane: unexpected argument 'object.cos' ");
+    QTest::newRow("--help after --")
+        << QStringList{QStringLiteral("--"), QStringLiteral("--help")} << QString() << 2
+        << QString() << QStringLiteral("^tolvane: unexpected argument '--help' ");
 }
 
 void TestCommandLine::answersAndEnds()

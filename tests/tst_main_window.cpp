@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -41,6 +42,10 @@ private slots:
     void switchingTabsKeepsValues();
     void focusOrder_data();
     void focusOrder();
+    void tabKeys_data();
+    void tabKeys();
+    void menuKeysOpenTheirMenuEveryTime_data();
+    void menuKeysOpenTheirMenuEveryTime();
     void newSetsEveryFieldInOrder();
     void realWarningIsShown();
     void quitAndClosingEndTheEventLoop_data();
@@ -351,6 +356,89 @@ void TestMainWindow::focusOrder()
         visited << QApplication::focusWidget()->objectName();
     }
     QCOMPARE(visited, order);
+}
+
+void TestMainWindow::tabKeys_data()
+{
+    QTest::addColumn<int>("tab");         // shown before
+    QTest::addColumn<QString>("control"); // that has the keyboard
+    QTest::addColumn<QKeyCombination>("key");
+    QTest::addColumn<int>("shown");       // after
+    QTest::addColumn<QString>("focused"); // after
+
+    const QString headers = QStringLiteral("SSTab1Headers");
+    // clang-format off
+    QTest::newRow("Ctrl+Tab from a box on a tab")           << 2 << "FoodField2"   << (Qt::CTRL | Qt::Key_Tab)                << 3 << "DollsField1";
+    QTest::newRow("Ctrl+Tab wraps around")                  << 3 << "DollsField2"  << (Qt::CTRL | Qt::Key_Tab)                << 0 << "VendorField1";
+    QTest::newRow("Ctrl+Shift+Tab from a list")             << 1 << "Amount(2)"    << (Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab) << 0 << "VendorField1";
+    QTest::newRow("Ctrl+Shift+Tab wraps around")            << 0 << "VendorField3" << (Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab) << 3 << "DollsField1";
+    QTest::newRow("Ctrl+PgDn from the script")              << 0 << "ScriptField"  << (Qt::CTRL | Qt::Key_PageDown)           << 1 << headers;
+    QTest::newRow("Ctrl+PgUp from the name")                << 1 << "NameField"    << (Qt::CTRL | Qt::Key_PageUp)             << 0 << headers;
+    QTest::newRow("Ctrl+PgDn from what the food does")      << 2 << "FoodField4"   << (Qt::CTRL | Qt::Key_PageDown)           << 3 << "DollsField1";
+    QTest::newRow("Ctrl+Tab from the tab row")              << 0 << headers        << (Qt::CTRL | Qt::Key_Tab)                << 1 << headers;
+    QTest::newRow("Alt+I, the Infusions tab's access key")  << 0 << "NameField"    << (Qt::ALT | Qt::Key_I)                   << 1 << headers;
+    QTest::newRow("Alt+D from a box on a tab")              << 0 << "VendorField2" << (Qt::ALT | Qt::Key_D)                   << 3 << "DollsField1";
+    QTest::newRow("Alt+V")                                  << 3 << "ClassField"   << (Qt::ALT | Qt::Key_V)                   << 0 << headers;
+    // clang-format on
+}
+
+// The tabs change from any control of the window, in their order, wrapping
+// around; the focus follows onto the page shown, or else to the tab row.
+void TestMainWindow::tabKeys()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, control);
+    QFETCH(QKeyCombination, key);
+    QFETCH(int, shown);
+    QFETCH(QString, focused);
+
+    ui_->Window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&ui_->Window()));
+    TabHeaders()->setCurrentIndex(tab);
+    const tolvane::ObjectFields before = ui_->Window().Snapshot();
+    Find(ui_->Window(), control)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+    QCOMPARE(TabHeaders()->currentIndex(), shown);
+    QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+    QCOMPARE(ui_->Window().Snapshot(), before);
+}
+
+void TestMainWindow::menuKeysOpenTheirMenuEveryTime_data()
+{
+    QTest::addColumn<QKeyCombination>("key");
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("firstItem"); // active as the menu opens
+
+    QTest::newRow("Alt+F, though the Foods tab has F too") << (Qt::ALT | Qt::Key_F) << "FileMNU"
+                                                           << "NewMNU";
+    QTest::newRow("Alt+?") << (Qt::ALT | Qt::Key_Question) << "HMNU"
+                           << "AboutMNU";
+    QTest::newRow("F10, the menu bar") << QKeyCombination(Qt::Key_F10) << "FileMNU"
+                                       << "NewMNU";
+}
+
+// Three times in a row, from a box on the Foods tab, the key opens the same
+// menu and leaves the tab shown.
+void TestMainWindow::menuKeysOpenTheirMenuEveryTime()
+{
+    QFETCH(QKeyCombination, key);
+    QFETCH(QString, menu);
+    QFETCH(QString, firstItem);
+
+    ui_->Window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&ui_->Window()));
+    TabHeaders()->setCurrentIndex(2);
+    auto* popup = Find<QMenu>(ui_->Window(), menu);
+    for (int time = 0; time < 3; ++time) {
+        Find(ui_->Window(), QStringLiteral("FoodField1"))->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+        QTRY_VERIFY(popup->isVisible());
+        QCOMPARE(popup->activeAction() ? popup->activeAction()->objectName() : QString(),
+                 firstItem);
+        QCOMPARE(TabHeaders()->currentIndex(), 2);
+        QTest::keyClick(popup, Qt::Key_Escape);
+        QTRY_VERIFY(!popup->isVisible());
+    }
 }
 
 // New's steps in their order, with the class recomputed between them.

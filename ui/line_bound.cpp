@@ -2,8 +2,8 @@
 
 #include "alerts.h"
 
-#include <QLineEdit>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>

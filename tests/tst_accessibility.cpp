@@ -26,6 +26,7 @@ private slots:
     void namesTellApartWhatIsShownTogether();
     void listsReadTheirItemAsValue();
     void tabsAndMenus();
+    void whereTheUserIs();
     void aboutPanelIsADialogWhoseTextsCanBeRead();
     void nothingOfTheHiddenMainIsAnnounced();
 
@@ -187,6 +188,8 @@ void TestAccessibility::listsReadTheirItemAsValue()
     QAccessibleInterface* interface = Interface(list);
     QCOMPARE(interface->text(QAccessible::Name), QStringLiteral("Chemical 2"));
     QCOMPARE(interface->text(QAccessible::Value), QStringLiteral("Hunger"));
+    // A screen reader speaks a new description; it never hears a list's value change.
+    QCOMPARE(interface->text(QAccessible::Description), QStringLiteral("Hunger"));
 
     // Its popup is there to be read, and opened by the tool.
     QCOMPARE(interface->childCount(), 1);
@@ -259,6 +262,40 @@ void TestAccessibility::aboutPanelIsADialogWhoseTextsCanBeRead()
         }
     }
     QCOMPARE(shown, QStringList{"About Tolvane"});
+}
+
+// What tells a screen-reader user where they are: the tab a control stands
+// on, what each Generate button builds, what the option buttons choose.
+void TestAccessibility::whereTheUserIs()
+{
+    // Four headers, and nothing else (no scroll buttons, which nothing shows).
+    QAccessibleInterface* headers =
+        Interface(Find<QTabBar>(ui_->Window(), QStringLiteral("SSTab1Headers")));
+    QCOMPARE(headers->childCount(), 4);
+    QCOMPARE(headers->indexOfChild(headers->child(3)), 3);
+
+    const QStringList tabs = {"Vendors", "Infusions", "Foods", "Dolls"};
+    const QStringList buttons = {"Command2", "Command3", "Command1", "Command4"};
+    const QStringList builds = {"vendor", "infusion", "food", "doll"};
+    for (int tab = 0; tab < 4; ++tab) {
+        QAccessibleInterface* page = Interface(Find(ui_->Window(), buttons[tab]))->parent();
+        QCOMPARE(page->role(), QAccessible::PropertyPage);
+        QCOMPARE(page->text(QAccessible::Name), tabs[tab]);
+        QAccessibleInterface* button = Interface(Find(ui_->Window(), buttons[tab]));
+        QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Generate"));
+        QCOMPARE(button->text(QAccessible::Description),
+                 QStringLiteral("Builds the %1 script").arg(builds[tab]));
+    }
+
+    // The option buttons are labelled by their group, which a screen reader
+    // says before the first of them it reaches.
+    for (const char* option : {"Option1", "Option2"}) {
+        const auto labels = Interface(Find(ui_->Window(), QString::fromLatin1(option)))
+                                ->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.first().first->text(QAccessible::Name),
+                 QStringLiteral("What the vendor dispenses"));
+    }
 }
 
 // On X11 the window system may activate Main once it is hidden behind the

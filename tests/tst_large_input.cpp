@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -50,6 +51,8 @@ private slots:
     void generateAndSave();
     void editsBeyondTheLongestLineAreRefusedWhole_data();
     void editsBeyondTheLongestLineAreRefusedWhole();
+    void dropsBeyondTheLongestLineAreRefusedWhole_data();
+    void dropsBeyondTheLongestLineAreRefusedWhole();
 
 private:
     void Enter(const QString& name, const QString& text, bool paste);
@@ -300,6 +303,72 @@ void TestLargeInput::editsBeyondTheLongestLineAreRefusedWhole()
     // Still one warning: nothing else was refused.
     QCOMPARE(ui_->Warnings().size(), refused ? 1 : 0);
     QCOMPARE(ui_->Beeps(), 0);
+}
+
+void TestLargeInput::dropsBeyondTheLongestLineAreRefusedWhole_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("longLine");     // the script's second line, after "short line"
+    QTest::addColumn<bool>("wholeScript"); // dragged: the whole script, or its first line
+    QTest::addColumn<bool>("refused");
+
+    const int fits = LongestLine - 10; // "short line" joins it and just fits
+    QTest::newRow("the whole script onto the name") << "NameField" << 32760 << true << true;
+    QTest::newRow("the first line into the long line") << "ScriptField" << 32760 << false << true;
+    QTest::newRow("the first line into a line it just fits")
+        << "ScriptField" << fits << false << false;
+}
+
+// A move dragged out of the script box and refused where it is dropped leaves
+// both boxes as they were: the drop is refused, so the box it came from keeps
+// the text (Qt's boxes take a dragged selection away only when a move is taken).
+void TestLargeInput::dropsBeyondTheLongestLineAreRefusedWhole()
+{
+    QFETCH(QString, target);
+    QFETCH(int, longLine);
+    QFETCH(bool, wholeScript);
+    QFETCH(bool, refused);
+
+    auto* script = Find<QPlainTextEdit>(ui_->Window(), QStringLiteral("ScriptField"));
+    const QString before = QStringLiteral("short line\n") + QString(longLine, QLatin1Char('x'));
+    script->setPlainText(before);
+    QTextCursor selection(script->document());
+    selection.movePosition(wholeScript ? QTextCursor::End : QTextCursor::EndOfBlock,
+                           QTextCursor::KeepAnchor);
+    script->setTextCursor(selection);
+    auto* mime = new QMimeData;
+    mime->setText(selection.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
+
+    QWidget* box = Find(ui_->Window(), target);
+    const QString nameBefore = Text(Find(ui_->Window(), QStringLiteral("NameField")));
+    // Dropped at the end of the long line, or after the name.
+    QPoint at = box->rect().center();
+    if (target == QLatin1String("ScriptField")) {
+        QTextCursor end(script->document());
+        end.movePosition(QTextCursor::End);
+        script->setTextCursor(selection);
+        at = script->cursorRect(end).center();
+        box = script->viewport();
+    }
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+    drop.setDropAction(Qt::MoveAction);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(box, &enter);
+    // The drag's source would see the drop taken or not from this.
+    QApplication::sendEvent(box, &drop);
+
+    QCOMPARE(drop.isAccepted(), !refused);
+    if (refused) {
+        QCOMPARE(Text(script), before);
+        QCOMPARE(Text(Find(ui_->Window(), QStringLiteral("NameField"))), nameBefore);
+        QTRY_COMPARE(ui_->Warnings().size(), 1);
+    } else {
+        // Outside a real drag the event names no source, so the text is copied.
+        QCOMPARE(Text(script), before + QStringLiteral("short line"));
+        QCOMPARE(ui_->Warnings().size(), 0);
+    }
+    delete mime;
 }
 
 TOLVANE_GUI_TEST_MAIN(TestLargeInput)

@@ -116,7 +116,9 @@ void Main::CreateKeys()
     };
     showTab(Qt::CTRL | Qt::Key_Tab, 1);
     showTab(Qt::CTRL | Qt::Key_PageDown, 1);
+    // X11 reports Shift+Tab as Backtab; other systems may keep Tab.
     showTab(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, -1);
+    showTab(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, -1);
     showTab(Qt::CTRL | Qt::Key_PageUp, -1);
 }
 

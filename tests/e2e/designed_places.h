@@ -30,6 +30,7 @@ constexpr QPoint TabHeader(int index)
 inline constexpr int VendorsTab = 0;
 inline constexpr int InfusionsTab = 1;
 inline constexpr int FoodsTab = 2;
+inline constexpr int DollsTab = 3;
 
 inline constexpr QPoint FamilyField = InClient(960, 3240, 855, 285);
 inline constexpr QPoint GenusField = InClient(960, 3600, 855, 285);
@@ -47,6 +48,8 @@ inline constexpr QPoint Amount1 = InTab(2160, 1200, 975, 315);
 
 inline constexpr QPoint Command1 = InTab(2880, 480, 1215, 375);
 inline constexpr QPoint FoodField4 = InTab(240, 2040, 3855, 735);
+
+inline constexpr QPoint DollsField2 = InTab(1800, 960, 855, 285);
 
 // The menu bar fills the window above the client area. Its first title
 // begins a few pixels in from the left, after the style's margin; the other

@@ -45,5 +45,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # cannot open the window at all, and without the design font's narrow face
 # (DejaVu Sans Condensed) a wider one stands in and cuts the captions.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-extra")
+# Qt's Wayland plugin, for a Wayland session: without it Qt falls back on
+# XWayland where the session offers it, and otherwise cannot open the window.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 
 include(CPack)

@@ -1,0 +1,123 @@
+#!/usr/bin/python3
+"""Answers one question about the running program as a screen reader finds
+it through AT-SPI, a "role|name|..." line per object, and judges nothing:
+tst_e2e_screen_reader knows what the answer should be, and asks again until
+it is or the time is up.
+
+    active  the window that has the keyboard: role|name
+    labels  the names of that window's labels
+    focus   the object that has the keyboard: role|name|description
+    page    the page holding that object: role|name
+    tabs    the headers of the tab row: role|name
+
+Exits with 1 and says why on its standard error when there is nothing to
+answer (yet): the program not registered, no window active, no focus.
+"""
+
+import sys
+
+import pyatspi
+
+PROGRAM = "tolvane"
+
+
+def showing(accessible):
+    return accessible.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def active_window():
+    for application in pyatspi.Registry.getDesktop(0):
+        if application is None or application.name != PROGRAM:
+            continue
+        for window in application:
+            if window is not None and window.getState().contains(pyatspi.STATE_ACTIVE):
+                return window
+    return None
+
+
+def focused(window):
+    """The object that has the keyboard. Qt also calls focused a widget that
+    hands its focus on (a scroll area's viewport, the tab container) and the
+    current tab header even when the row lacks the keyboard: it is the
+    innermost focusable object that says so, under a parent that cannot take
+    the keyboard or says it has it. Hidden objects are passed over, and with
+    them the closed lists' many entries and the pages not shown."""
+    found = None
+    pending = [(window, False)]
+    while pending:
+        accessible, parent_denies = pending.pop()
+        if accessible is None:
+            continue
+        state = accessible.getState()
+        if not state.contains(pyatspi.STATE_SHOWING):
+            continue
+        says = state.contains(pyatspi.STATE_FOCUSED)
+        focusable = state.contains(pyatspi.STATE_FOCUSABLE)
+        if says and focusable and not parent_denies:
+            found = accessible
+        denies = focusable and not says
+        pending.extend((child, denies) for child in reversed(list(accessible)))
+    return found
+
+
+def find(accessible, role):
+    if accessible is None:
+        return None
+    if accessible.getRole() == role:
+        return accessible
+    for child in accessible:
+        if child is not None and showing(child):
+            found = find(child, role)
+            if found is not None:
+                return found
+    return None
+
+
+def line(accessible, *texts):
+    return "|".join([accessible.getRoleName(), accessible.name, *texts])
+
+
+def answer(question):
+    window = active_window()
+    if window is None:
+        raise LookupError("no active window of " + PROGRAM)
+    if question == "active":
+        return [line(window)]
+    if question == "labels":
+        return [child.name for child in window if child.getRole() == pyatspi.ROLE_LABEL]
+    if question == "tabs":
+        row = find(window, pyatspi.ROLE_PAGE_TAB_LIST)
+        if row is None:
+            raise LookupError("no tab row")
+        return [line(header) for header in row]
+    focus = focused(window)
+    if focus is None:
+        raise LookupError("nothing has the keyboard")
+    if question == "focus":
+        return [line(focus, focus.description)]
+    if question == "page":
+        # From the parent on: a tab header is a page tab too, but no page holds it.
+        holder = focus.parent
+        while holder is not None and holder.getRole() != pyatspi.ROLE_PAGE_TAB:
+            holder = holder.parent
+        if holder is None:
+            raise LookupError("no page holds " + line(focus))
+        return [line(holder)]
+    raise ValueError("unknown question: " + question)
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    try:
+        lines = answer(sys.argv[1])
+    except LookupError as reason:
+        sys.exit(str(reason))
+    except Exception as error:  # pylint: disable=broad-except
+        # An object may go away while it is read; the next question sees anew.
+        sys.exit("{}: {}".format(type(error).__name__, error))
+    print("\n".join(lines))
+
+
+if __name__ == "__main__":
+    main()

@@ -66,7 +66,7 @@ private:
 
 } // namespace
 
-void DescribeByCurrentItem(QComboBox* list)
+void AnnounceCurrentItem(QComboBox* list)
 {
     QObject::connect(list, &QComboBox::currentTextChanged, list,
                      &QComboBox::setAccessibleDescription);

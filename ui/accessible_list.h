@@ -13,10 +13,13 @@ class QObject;
 
 namespace tolvane {
 
-// Keeps the list's description its current item. Qt tells a change of item
-// as a change of name, which a list named here never has, so a screen reader
-// said nothing at a change; a new description it speaks.
-void DescribeByCurrentItem(QComboBox* list);
+// Keeps the list's description its current item, which a screen reader reads
+// when the focus arrives, and at each change of item while the list has the
+// keyboard moves the reader's focus to the item, which it speaks. Qt 6.4 on
+// Linux tells a change neither way a reader speaks: as a change of name,
+// which readers pass over for a list, and a description's change without
+// the text.
+void AnnounceCurrentItem(QComboBox* list);
 
 // An accessibility factory: the interface of a list that has an accessible
 // name, or null for Qt's own.

@@ -124,7 +124,7 @@ void Form::NameControls() const
             widget->setAccessibleDescription(ToQt(control.description));
         }
         if (control.kind == Kind::List) {
-            DescribeByCurrentItem(As<Kind::List>(widget));
+            AnnounceCurrentItem(As<Kind::List>(widget));
         }
     }
 }

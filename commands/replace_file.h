@@ -1,6 +1,6 @@
 // Writing a file's new contents in place of its old ones: the one place where
-// Save meets the operating system (replace_file_posix.cpp on Linux and other
-// POSIX systems, replace_file_qt.cpp elsewhere).
+// Save meets the operating system (replace_file_linux.cpp on Linux,
+// replace_file_qt.cpp elsewhere).
 #pragma once
 
 #include <QByteArrayView>

@@ -1,69 +1,48 @@
-// ReplaceFile on Linux and other POSIX systems. The kernel resolves the name
-// by opening it, so that its rules about links (fs.protected_symlinks in a
-// shared sticky directory among them) apply to a save as to any program; the
-// rest works from the file that was opened, never from the name again.
+// ReplaceFile on Linux. The kernel resolves the name by opening it, so that
+// its rules about links (fs.protected_symlinks in a shared sticky directory
+// among them) apply to a save as to any program; the rest works from the file
+// that was opened, never from the name again.
+#include "commands/backup_copy_linux.h"
+#include "commands/file_attributes_linux.h"
+#include "commands/linux_files.h"
 #include "commands/replace_file.h"
+#include "commands/temporary_files_linux.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 
 #include <cerrno>
-#include <climits>
-#include <cstdint>
-#include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <poll.h>
-#include <stdio.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <variant>
 
 namespace tolvane {
 namespace {
 
-// The longest a FIFO or a device may keep the window waiting for its reader.
+using linux_files::Descriptor;
+using linux_files::Reason;
+
+// The longest a FIFO or a device may keep the window waiting for its reader,
+// over the whole save.
 constexpr int StreamWaitMs = 5000;
+// The longest a save waits for another save of the same file to finish.
+constexpr int LockWaitMs = 2000;
 
-QString Reason(int error)
+// What one attempt came to: done, a reason, or a race with another save (a
+// name that appeared, vanished or changed in between), which sends the save
+// back to the start.
+struct Raced {};
+using Outcome = std::variant<std::monostate, QString, Raced>;
+const Outcome Saved{};
+
+Outcome Failed(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1)
-        : fd_(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    [[nodiscard]] int Get() const { return fd_; }
-    [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
-    void Reset(int fd)
-    {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
-QString NotAFileToWrite()
-{
-    return QStringLiteral("It is not a regular file, a device or a FIFO.");
-}
-
-QByteArray ProcPath(int fd)
-{
-    return "/proc/self/fd/" + QByteArray::number(fd);
+    return Reason(error);
 }
 
 // 0, or the errno of the write that failed. Writes at offset 0 onwards.
@@ -90,11 +69,6 @@ int WriteAt(int fd, const FileContents& contents)
     return error;
 }
 
-FileContents Whole(const QByteArray& bytes)
-{
-    return [&bytes](const WritePiece& write) { return write(bytes); };
-}
-
 qint64 SizeOf(const FileContents& contents)
 {
     qint64 size = 0;
@@ -105,11 +79,12 @@ qint64 SizeOf(const FileContents& contents)
     return size;
 }
 
-// A device or a FIFO, opened without blocking: written as it takes the bytes,
-// for as long as whoever reads it keeps reading.
-std::optional<QString> WriteStream(int fd, const FileContents& contents)
+// A device or a FIFO, opened without blocking: written as its reader takes
+// the bytes, for a few seconds at most in all.
+Outcome WriteStream(int fd, const FileContents& contents)
 {
-    std::optional<QString> failure;
+    const QDeadlineTimer deadline(StreamWaitMs);
+    Outcome outcome = Saved;
     contents([&](QByteArrayView piece) {
         while (!piece.isEmpty()) {
             const ssize_t written = write(fd, piece.data(), static_cast<std::size_t>(piece.size()));
@@ -117,231 +92,231 @@ std::optional<QString> WriteStream(int fd, const FileContents& contents)
                 piece = piece.sliced(written);
                 continue;
             }
-            if (written < 0 && errno == EINTR) {
-                continue;
-            }
-            if (written < 0 && errno != EAGAIN) {
-                failure = Reason(errno);
+            if (written < 0 && errno != EINTR && errno != EAGAIN) {
+                outcome = Failed(errno);
                 return false;
             }
             pollfd ready{fd, POLLOUT, 0};
-            const int polled = poll(&ready, 1, StreamWaitMs);
-            if (polled == 0) {
-                failure = QStringLiteral("Nothing read what was written for %1 seconds.")
+            if (deadline.hasExpired() ||
+                (poll(&ready, 1, static_cast<int>(deadline.remainingTime())) == 0)) {
+                outcome = QStringLiteral("The program reading from it took more than %1 seconds.")
                               .arg(StreamWaitMs / 1000);
-                return false;
-            }
-            if (polled < 0 && errno != EINTR) {
-                failure = Reason(errno);
                 return false;
             }
         }
         return true;
     });
-    return failure;
+    return outcome;
+}
+
+// The steps of a save that puts a complete new file in place of the old one
+// (or makes the name anew), and whether that could not be done here at all,
+// so that the file must be rewritten in place instead.
+struct Beside {
+    Outcome outcome;
+    bool impossible = false;
+};
+
+bool RefusedHere(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS || error == EBUSY ||
+           error == EXDEV || error == ENOSPC || error == EDQUOT;
+}
+
+// Writes the new file beside `base` in the directory and renames it to
+// `base`. With an old file, the new one carries all it carried first.
+Beside ReplaceBeside(int directory, const QByteArray& base, int oldFd, const struct stat* old,
+                     const FileContents& contents)
+{
+    // A directory where entries may be added but never renamed or removed.
+    if (old != nullptr && (linux_files::FileFlags(directory) & FS_APPEND_FL) != 0) {
+        return {Saved, true};
+    }
+    RemoveLeftovers(directory, base);
+    TemporaryFile temporary;
+    if (const int error = CreateTemporary(directory, base, old ? 0600 : 0666, temporary)) {
+        return {Failed(error), old != nullptr && RefusedHere(error)};
+    }
+    const auto discard = [&](Outcome outcome, bool impossible = false) {
+        unlinkat(directory, temporary.name.constData(), 0);
+        return Beside{std::move(outcome), impossible};
+    };
+    if (old != nullptr && !KeepAttributes(oldFd, *old, temporary.file.Get())) {
+        return discard(Saved, true);
+    }
+    if (const int error = WriteAt(temporary.file.Get(), contents)) {
+        return discard(Failed(error));
+    }
+    if (fdatasync(temporary.file.Get()) != 0) {
+        return discard(Failed(errno));
+    }
+    if (renameat(directory, temporary.name.constData(), directory, base.constData()) != 0) {
+        const int error = errno;
+        if (error == ENOENT) {
+            // Taken away meanwhile, by another save that thought it a leftover.
+            return {Raced{}};
+        }
+        // A name mounted over, a directory that takes new entries but
+        // renames none: the old file can still be written in place.
+        return discard(Failed(error), old != nullptr && RefusedHere(error));
+    }
+    // Without this, the rename may be lost with the power even after the
+    // save was reported.
+    fsync(directory);
+    return {Saved};
 }
 
 // Rewrites a regular file in place, for when it cannot be replaced beside
 // itself. The size limit is checked and the space reserved first, so that no
-// write should fail half-way; if one does anyway the old bytes are put back.
-// Only a kill in the middle can leave the file part new, part old.
-std::optional<QString> RewriteInPlace(int fd, const struct stat& old, const FileContents& contents)
+// write should fail half-way, and a copy of the old bytes is kept until the
+// end: if a write fails anyway they are put back, and a kill in the middle
+// leaves the copy beside the file.
+Outcome RewriteInPlace(int fd, const struct stat& old, int directory, const QByteArray& base,
+                       const FileContents& contents)
 {
-    const auto size = static_cast<std::size_t>(SizeOf(contents));
+    const auto size = static_cast<off_t>(SizeOf(contents));
     rlimit limit{};
     if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-        size > limit.rlim_cur) {
-        return Reason(EFBIG);
+        static_cast<rlim_t>(size) > limit.rlim_cur) {
+        return Failed(EFBIG);
     }
-    if (size > 0 && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0 &&
-        errno != EOPNOTSUPP && errno != ENOSYS) {
-        return Reason(errno);
+    if (size > 0 && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS) {
+        return Failed(errno);
     }
 
-    // The old bytes, to put back; a file the user may write but not read is
-    // rewritten without that safety net.
-    QByteArray oldBytes;
-    const Descriptor reader(open(ProcPath(fd).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    bool canRestore = false;
-    if (reader.IsOpen()) {
-        oldBytes.resize(static_cast<qsizetype>(old.st_size));
-        const ssize_t got =
-            pread(reader.Get(), oldBytes.data(), static_cast<std::size_t>(oldBytes.size()), 0);
-        canRestore = got == old.st_size;
+    // An empty file has nothing to keep, and one the user may write but not
+    // read is rewritten without a copy, as any program would.
+    std::optional<BackupCopy> backup;
+    if (old.st_size > 0 &&
+        faccessat(AT_FDCWD, linux_files::ProcPath(fd).constData(), R_OK, AT_EACCESS) == 0) {
+        auto made = BackupCopy::Make(fd, old, directory, base);
+        if (auto* reason = std::get_if<QString>(&made)) {
+            return QStringLiteral("No copy of the old file could be kept while it is rewritten: ") +
+                   *reason;
+        }
+        backup.emplace(std::move(std::get<BackupCopy>(made)));
     }
 
     int error = WriteAt(fd, contents);
-    if (error == 0 && ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    if (error == 0 && ftruncate(fd, size) != 0) {
         error = errno;
     }
     if (error == 0 && fdatasync(fd) != 0) {
         error = errno;
     }
-    if (error != 0) {
-        if (canRestore) {
-            WriteAt(fd, Whole(oldBytes));
-            if (ftruncate(fd, old.st_size) != 0) {
-                // Nothing more can be done; the first reason is the one to tell.
-            }
+    if (error == 0 || !backup) {
+        if (backup) {
+            backup->Remove();
         }
-        return Reason(error);
+        return error == 0 ? Saved : Failed(error);
     }
-    return std::nullopt;
+    if (backup->Restore(fd, old.st_size) != 0) {
+        return Reason(error) + QStringLiteral(". A copy of the old file is in \"%1\".")
+                                   .arg(QFile::decodeName(backup->Path()));
+    }
+    backup->Remove();
+    return Failed(error);
 }
 
-// The name a save of `base` writes its new file under before putting it in
-// place: always the same for the same name, so that one left behind by a
-// killed save is taken away by the next save of that name; short, so that
-// any name the file system accepts leaves room for it.
-QByteArray TemporaryName(const QByteArray& base)
+// Waits, a little, for another save of the same file to finish; a lock that
+// stays held (by some other program) is not waited on for ever.
+void WaitForOtherSaves(int fd)
 {
-    std::uint64_t hash = 14695981039346656037ULL;
-    for (const char byte : base) {
-        hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ULL;
+    const QDeadlineTimer deadline(LockWaitMs);
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK && !deadline.hasExpired()) {
+        usleep(10'000);
     }
-    return ".tolvane-" + QByteArray::number(static_cast<qulonglong>(hash), 16) + ".part";
 }
 
-enum class Beside { Done, Failed, Impossible };
-struct BesideResult {
-    Beside outcome;
-    QString reason;
-};
-
-bool CannotCreateHere(int error)
+Outcome SaveRegular(int fd, const struct stat& old, const FileContents& contents)
 {
-    return error == EACCES || error == EPERM || error == EROFS;
-}
-
-// Writes the new file in the directory and puts it in place of `base` (or
-// as `base`, when there is no old file). Impossible: the directory takes no
-// new file, or the old file's owner and group cannot be given to the new one.
-BesideResult ReplaceBeside(int directory, const QByteArray& base, const struct stat* old,
-                           const FileContents& contents)
-{
-    const QByteArray temporaryName = TemporaryName(base);
-    const mode_t createMode = old ? 0600 : 0666;
-    // Whatever a killed save left under this name.
-    if (unlinkat(directory, temporaryName.constData(), 0) != 0 && errno != ENOENT &&
-        CannotCreateHere(errno)) {
-        return {Beside::Impossible, {}};
+    WaitForOtherSaves(fd);
+    const auto realPath = linux_files::RealPath(fd);
+    if (!realPath) {
+        return Failed(ENAMETOOLONG);
     }
-    bool named = false;
-    Descriptor file(openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode));
-    if (!file.IsOpen()) {
-        if (CannotCreateHere(errno)) {
-            return {Beside::Impossible, {}};
-        }
-        // No unnamed files on this file system: a named one, then.
-        named = true;
-        file.Reset(openat(directory, temporaryName.constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode));
-        if (!file.IsOpen()) {
-            const int error = errno;
-            return {CannotCreateHere(error) ? Beside::Impossible : Beside::Failed, Reason(error)};
-        }
+    const auto [directoryPath, base] = linux_files::DirectoryAndBase(*realPath);
+    const Descriptor directory = linux_files::OpenDirectory(directoryPath);
+    if (!directory.IsOpen()) {
+        return Failed(errno);
     }
-    const auto discard = [&](const QString& reason, Beside outcome = Beside::Failed) {
-        if (named) {
-            unlinkat(directory, temporaryName.constData(), 0);
-        }
-        return BesideResult{outcome, reason};
-    };
-
-    if (old) {
-        // The owner first (it clears set-user-ID bits), then the mode.
-        if (fchown(file.Get(), old->st_uid, old->st_gid) != 0) {
-            return discard({}, Beside::Impossible);
-        }
-        if (fchmod(file.Get(), old->st_mode & 07777) != 0) {
-            return discard(Reason(errno));
-        }
+    // Replaced by another save while this one waited.
+    if (!linux_files::NameLeadsTo(directory.Get(), base, old.st_dev, old.st_ino)) {
+        return Raced{};
     }
-    if (const int error = WriteAt(file.Get(), contents)) {
-        return discard(Reason(error));
-    }
-    if (fdatasync(file.Get()) != 0) {
-        return discard(Reason(errno));
-    }
-
-    if (!named) {
-        const QByteArray& linkName = old ? temporaryName : base;
-        if (linkat(AT_FDCWD, ProcPath(file.Get()).constData(), directory, linkName.constData(),
-                   AT_SYMLINK_FOLLOW) != 0) {
-            return discard(Reason(errno));
-        }
-        named = true;
-        if (!old) {
-            return {Beside::Done, {}};
-        }
-    }
-    const int placed =
-        old ? renameat(directory, temporaryName.constData(), directory, base.constData())
-            : renameat2(directory, temporaryName.constData(), directory, base.constData(),
-                        RENAME_NOREPLACE);
-    if (placed != 0) {
-        return discard(Reason(errno));
-    }
-    return {Beside::Done, {}};
-}
-
-std::pair<QByteArray, QByteArray> DirectoryAndBase(const QByteArray& path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0) {
-        return {QByteArray("."), path};
-    }
-    return {slash == 0 ? QByteArray("/") : path.left(slash), path.mid(slash + 1)};
-}
-
-// The path of the file a descriptor was opened on, links resolved.
-std::optional<QByteArray> RealPath(int fd)
-{
-    QByteArray path(PATH_MAX, '\0');
-    const ssize_t length =
-        readlink(ProcPath(fd).constData(), path.data(), static_cast<std::size_t>(path.size()));
-    if (length <= 0 || length >= path.size()) {
-        return std::nullopt;
-    }
-    path.truncate(length);
-    return path;
-}
-
-std::optional<QString> ReplaceRegular(int fd, const struct stat& old, const FileContents& contents)
-{
     // Other names of the file would keep the old text if it were replaced.
     if (old.st_nlink == 1) {
-        if (const auto realPath = RealPath(fd)) {
-            const auto [directoryPath, base] = DirectoryAndBase(*realPath);
-            const Descriptor directory(
-                open(directoryPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-            struct stat there {};
-            // The name must still be the file that was opened.
-            if (directory.IsOpen() &&
-                fstatat(directory.Get(), base.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-                there.st_dev == old.st_dev && there.st_ino == old.st_ino) {
-                const BesideResult result = ReplaceBeside(directory.Get(), base, &old, contents);
-                if (result.outcome == Beside::Done) {
-                    return std::nullopt;
-                }
-                if (result.outcome == Beside::Failed) {
-                    return result.reason;
-                }
-            }
+        Beside beside = ReplaceBeside(directory.Get(), base, fd, &old, contents);
+        if (!beside.impossible) {
+            return beside.outcome;
         }
     }
-    return RewriteInPlace(fd, old, contents);
+    return RewriteInPlace(fd, old, directory.Get(), base, contents);
 }
 
-} // namespace
-
-std::optional<QString> ReplaceFile(const QString& fileName, const FileContents& contents)
+// A name with nothing behind it: made as a complete file, or, in a directory
+// that renames nothing, written directly.
+Outcome CreateNew(const QByteArray& path, const FileContents& contents)
 {
-    const QByteArray path = QFile::encodeName(fileName);
+    const auto [directoryPath, base] = linux_files::DirectoryAndBase(path);
+    const Descriptor directory = linux_files::OpenDirectory(directoryPath);
+    if (!directory.IsOpen()) {
+        return Failed(errno);
+    }
+    if ((linux_files::FileFlags(directory.Get()) & FS_APPEND_FL) == 0) {
+        return ReplaceBeside(directory.Get(), base, -1, nullptr, contents).outcome;
+    }
+    const Descriptor file(openat(directory.Get(), base.constData(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!file.IsOpen()) {
+        return errno == EEXIST ? Outcome(Raced{}) : Failed(errno);
+    }
+    if (const int error = WriteAt(file.Get(), contents); error != 0 || fdatasync(file.Get()) != 0) {
+        const int reason = error != 0 ? error : errno;
+        // The entry stays in such a directory; at least it holds nothing.
+        if (ftruncate(file.Get(), 0) != 0) {
+        }
+        return Failed(reason);
+    }
+    return Saved;
+}
+
+// A link to a file that does not exist yet: the file is made where the link
+// points, as any program would (O_EXCL would refuse to follow the link).
+Outcome CreateThroughLink(const QByteArray& path, const FileContents& contents)
+{
+    const Descriptor created(
+        open(path.constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666));
+    if (!created.IsOpen()) {
+        return Failed(errno);
+    }
+    struct stat made {};
+    if (fstat(created.Get(), &made) != 0) {
+        return Failed(errno);
+    }
+    if (!S_ISREG(made.st_mode) || made.st_size != 0) {
+        return Raced{}; // something else was made there meanwhile
+    }
+    const int error = WriteAt(created.Get(), contents);
+    if (error == 0 && fdatasync(created.Get()) == 0) {
+        return Saved;
+    }
+    const int reason = error != 0 ? error : errno;
+    // The empty file made for the save goes again.
+    if (const auto realPath = linux_files::RealPath(created.Get())) {
+        unlink(realPath->constData());
+    }
+    return Failed(reason);
+}
+
+// One attempt: what the name leads to decides how it is saved.
+Outcome SaveOnce(const QByteArray& path, const FileContents& contents)
+{
     const Descriptor fd(open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat there {};
     if (!fd.IsOpen()) {
         const int error = errno;
-        struct stat there {};
         if (error == ENXIO && stat(path.constData(), &there) == 0) {
             if (S_ISFIFO(there.st_mode)) {
                 return Reason(error) + QStringLiteral(" (no program is reading from it)");
@@ -351,58 +326,48 @@ std::optional<QString> ReplaceFile(const QString& fileName, const FileContents& 
             }
         }
         if (error != ENOENT) {
-            return Reason(error);
+            return Failed(error);
         }
         if (lstat(path.constData(), &there) == 0 && S_ISLNK(there.st_mode)) {
-            // A link to a file that does not exist yet: the file is made where
-            // the link points, as any program would. (O_EXCL would refuse to
-            // follow the link at all.)
-            const Descriptor created(open(
-                path.constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666));
-            if (!created.IsOpen()) {
-                return Reason(errno);
-            }
-            struct stat made {};
-            if (fstat(created.Get(), &made) != 0) {
-                return Reason(errno);
-            }
-            if (!S_ISREG(made.st_mode)) {
-                return NotAFileToWrite();
-            }
-            const auto failure = RewriteInPlace(created.Get(), made, contents);
-            // An empty file left by a failed save is taken away again; one that
-            // another program filled meanwhile has its bytes back and stays.
-            if (failure && made.st_size == 0) {
-                if (const auto realPath = RealPath(created.Get())) {
-                    unlink(realPath->constData());
-                }
-            }
-            return failure;
+            return CreateThroughLink(path, contents);
         }
-        const auto [directoryPath, base] = DirectoryAndBase(path);
-        const Descriptor directory(
-            open(directoryPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!directory.IsOpen()) {
-            return Reason(errno);
+        return CreateNew(path, contents);
+    }
+    if (fstat(fd.Get(), &there) != 0) {
+        return Failed(errno);
+    }
+    switch (there.st_mode & S_IFMT) {
+    case S_IFREG:
+        return SaveRegular(fd.Get(), there, contents);
+    case S_IFIFO:
+    case S_IFCHR:
+        return WriteStream(fd.Get(), contents);
+    case S_IFBLK:
+        return QStringLiteral("It is a block device; block devices are not written.");
+    default:
+        return QStringLiteral("It is not a regular file, a device or a FIFO.");
+    }
+}
+
+} // namespace
+
+std::optional<QString> ReplaceFile(const QString& fileName, const FileContents& contents)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    // A race with another save is met by looking again, a few times.
+    constexpr int Attempts = 4;
+    for (int attempt = 1;; ++attempt) {
+        const Outcome outcome = SaveOnce(path, contents);
+        if (const auto* reason = std::get_if<QString>(&outcome)) {
+            return *reason;
         }
-        const BesideResult result = ReplaceBeside(directory.Get(), base, nullptr, contents);
-        if (result.outcome == Beside::Done) {
+        if (std::holds_alternative<std::monostate>(outcome)) {
             return std::nullopt;
         }
-        return result.reason.isEmpty() ? Reason(EACCES) : result.reason;
+        if (attempt == Attempts) {
+            return Reason(EAGAIN);
+        }
     }
-
-    struct stat old {};
-    if (fstat(fd.Get(), &old) != 0) {
-        return Reason(errno);
-    }
-    if (S_ISREG(old.st_mode)) {
-        return ReplaceRegular(fd.Get(), old, contents);
-    }
-    if (S_ISFIFO(old.st_mode) || S_ISCHR(old.st_mode)) {
-        return WriteStream(fd.Get(), contents);
-    }
-    return NotAFileToWrite();
 }
 
 } // namespace tolvane

@@ -18,7 +18,8 @@ private slots:
     void fontIsTheDesignFont();
     void namesItsDesktopEntry();
     void onlyTheMainWindowEndsTheProgram();
-    void survivesAFileSizeLimit();
+    void survivesAFailedWrite_data();
+    void survivesAFailedWrite();
     void windowIsAnnouncedAsAWindow();
 };
 
@@ -42,11 +43,19 @@ void TestApplication::onlyTheMainWindowEndsTheProgram()
     QVERIFY(!QGuiApplication::quitOnLastWindowClosed());
 }
 
-// A write past the limit then fails with an error the save reports.
-void TestApplication::survivesAFileSizeLimit()
+void TestApplication::survivesAFailedWrite_data()
 {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("past a file-size limit") << SIGXFSZ;
+    QTest::newRow("into a FIFO whose reader left") << SIGPIPE;
+}
+
+// The write then fails with an error the save reports.
+void TestApplication::survivesAFailedWrite()
+{
+    QFETCH(int, signal);
     struct sigaction action {};
-    QCOMPARE(sigaction(SIGXFSZ, nullptr, &action), 0);
+    QCOMPARE(sigaction(signal, nullptr, &action), 0);
     QVERIFY(action.sa_handler == SIG_IGN);
 }
 

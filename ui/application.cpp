@@ -44,6 +44,10 @@ Application::Application(int& argc, char** argv)
     // reported, not kill the program.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
+#ifdef SIGPIPE
+    // Nor a FIFO whose reader went away in the middle of a save.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     // Lets the desktop match the window to its menu entry and icon.
     setDesktopFileName(QStringLiteral("io.tolvane.Tolvane"));
     UseProgramIcon(*this);

@@ -21,15 +21,19 @@ using FileContents = std::function<bool(const WritePiece& write)>;
 
 // Puts the contents in the file that fileName leads to, as the system resolves
 // it for any program that opens it (its rules about links included):
-// - a regular file is replaced only by a complete new one, keeping its owner,
-//   group, mode and other names where the system allows; when it cannot be
-//   replaced beside itself (a read-only directory, other hard links, an owner
-//   the user cannot give), it is rewritten in place after its space is
-//   reserved, and its old bytes are put back if a write fails anyway;
-// - a device or a FIFO is written into, as a shell's redirection would; a FIFO
-//   nobody reads from, or one that stays full, is refused rather than waited on;
-// - no other kind of file is touched.
-// Returns the system's reason when it could not; on failure nothing changed.
+// - a new name gets a complete new file;
+// - a regular file is replaced by a complete new one that carries all the old
+//   one carried (owner, group, mode, ACLs and other extended attributes, file
+//   flags); where that cannot be (other hard links, a directory that takes no
+//   new entry or renames none, a name mounted over, something that cannot be
+//   given to a new file), it is rewritten in place, with a copy of its old
+//   bytes kept beside it until the end and put back if a write fails;
+// - a character device or a FIFO is written into, as a shell's redirection
+//   would, for a few seconds at most; a FIFO nobody reads from is refused;
+// - nothing else is touched.
+// Two saves of the same name at once end with the text of the one that
+// finished last. Returns the system's reason when it could not; a regular
+// file then keeps every old byte, and no new entry is left behind.
 [[nodiscard]] std::optional<QString> ReplaceFile(const QString& fileName,
                                                  const FileContents& contents);
 

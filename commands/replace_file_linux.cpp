@@ -35,8 +35,10 @@ constexpr int LockWaitMs = 2000;
 
 // What one attempt came to: done, a reason, or a race with another save (a
 // name that appeared, vanished or changed in between), which sends the save
-// back to the start.
-struct Raced {};
+// back to the start; `error` is what to tell should the races go on.
+struct Raced {
+    int error;
+};
 using Outcome = std::variant<std::monostate, QString, Raced>;
 const Outcome Saved{};
 
@@ -154,7 +156,7 @@ Beside ReplaceBeside(int directory, const QByteArray& base, int oldFd, const str
         const int error = errno;
         if (error == ENOENT) {
             // Taken away meanwhile, by another save that thought it a leftover.
-            return {Raced{}};
+            return {Raced{ENOENT}};
         }
         // A name mounted over, a directory that takes new entries but
         // renames none: the old file can still be written in place.
@@ -243,7 +245,7 @@ Outcome SaveRegular(int fd, const struct stat& old, const FileContents& contents
     }
     // Replaced by another save while this one waited.
     if (!linux_files::NameLeadsTo(directory.Get(), base, old.st_dev, old.st_ino)) {
-        return Raced{};
+        return Raced{EAGAIN};
     }
     // Other names of the file would keep the old text if it were replaced.
     if (old.st_nlink == 1) {
@@ -270,7 +272,7 @@ Outcome CreateNew(const QByteArray& path, const FileContents& contents)
     const Descriptor file(openat(directory.Get(), base.constData(),
                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!file.IsOpen()) {
-        return errno == EEXIST ? Outcome(Raced{}) : Failed(errno);
+        return errno == EEXIST ? Outcome(Raced{EEXIST}) : Failed(errno);
     }
     if (const int error = WriteAt(file.Get(), contents); error != 0 || fdatasync(file.Get()) != 0) {
         const int reason = error != 0 ? error : errno;
@@ -296,7 +298,7 @@ Outcome CreateThroughLink(const QByteArray& path, const FileContents& contents)
         return Failed(errno);
     }
     if (!S_ISREG(made.st_mode) || made.st_size != 0) {
-        return Raced{}; // something else was made there meanwhile
+        return Raced{EEXIST}; // something else was made there meanwhile
     }
     const int error = WriteAt(created.Get(), contents);
     if (error == 0 && fdatasync(created.Get()) == 0) {
@@ -361,12 +363,13 @@ std::optional<QString> ReplaceFile(const QString& fileName, const FileContents& 
         if (const auto* reason = std::get_if<QString>(&outcome)) {
             return *reason;
         }
-        if (std::holds_alternative<std::monostate>(outcome)) {
-            return std::nullopt;
+        if (const auto* raced = std::get_if<Raced>(&outcome)) {
+            if (attempt == Attempts) {
+                return Reason(raced->error);
+            }
+            continue;
         }
-        if (attempt == Attempts) {
-            return Reason(EAGAIN);
-        }
+        return std::nullopt;
     }
 }
 

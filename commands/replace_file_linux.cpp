@@ -111,14 +111,8 @@ Outcome WriteStream(int fd, const FileContents& contents)
     return outcome;
 }
 
-// The steps of a save that puts a complete new file in place of the old one
-// (or makes the name anew), and whether that could not be done here at all,
-// so that the file must be rewritten in place instead.
-struct Beside {
-    Outcome outcome;
-    bool impossible = false;
-};
-
+// Reasons for which a directory or a name may refuse a new file or a rename
+// and still let the old file be written.
 bool RefusedHere(int error)
 {
     return error == EACCES || error == EPERM || error == EROFS || error == EBUSY ||
@@ -126,25 +120,30 @@ bool RefusedHere(int error)
 }
 
 // Writes the new file beside `base` in the directory and renames it to
-// `base`. With an old file, the new one carries all it carried first.
-Beside ReplaceBeside(int directory, const QByteArray& base, int oldFd, const struct stat* old,
-                     const FileContents& contents)
+// `base`. With an old file, the new one carries all it carried first; nullopt
+// when the old file cannot be replaced here and is to be rewritten in place.
+std::optional<Outcome> ReplaceBeside(int directory, const QByteArray& base, int oldFd,
+                                     const struct stat* old, const FileContents& contents)
 {
+    const bool canRewrite = old != nullptr;
     // A directory where entries may be added but never renamed or removed.
-    if (old != nullptr && (linux_files::FileFlags(directory) & FS_APPEND_FL) != 0) {
-        return {Saved, true};
+    if (canRewrite && (linux_files::FileFlags(directory) & FS_APPEND_FL) != 0) {
+        return std::nullopt;
     }
     RemoveLeftovers(directory, base);
     TemporaryFile temporary;
     if (const int error = CreateTemporary(directory, base, old ? 0600 : 0666, temporary)) {
-        return {Failed(error), old != nullptr && RefusedHere(error)};
+        if (canRewrite && RefusedHere(error)) {
+            return std::nullopt;
+        }
+        return Failed(error);
     }
-    const auto discard = [&](Outcome outcome, bool impossible = false) {
+    const auto discard = [&](std::optional<Outcome> outcome) {
         unlinkat(directory, temporary.name.constData(), 0);
-        return Beside{std::move(outcome), impossible};
+        return outcome;
     };
-    if (old != nullptr && !KeepAttributes(oldFd, *old, temporary.file.Get())) {
-        return discard(Saved, true);
+    if (canRewrite && !KeepAttributes(oldFd, *old, temporary.file.Get())) {
+        return discard(std::nullopt);
     }
     if (const int error = WriteAt(temporary.file.Get(), contents)) {
         return discard(Failed(error));
@@ -156,16 +155,19 @@ Beside ReplaceBeside(int directory, const QByteArray& base, int oldFd, const str
         const int error = errno;
         if (error == ENOENT) {
             // Taken away meanwhile, by another save that thought it a leftover.
-            return {Raced{ENOENT}};
+            return Raced{ENOENT};
         }
         // A name mounted over, a directory that takes new entries but
         // renames none: the old file can still be written in place.
-        return discard(Failed(error), old != nullptr && RefusedHere(error));
+        if (canRewrite && RefusedHere(error)) {
+            return discard(std::nullopt);
+        }
+        return discard(Failed(error));
     }
     // Without this, the rename may be lost with the power even after the
     // save was reported.
     fsync(directory);
-    return {Saved};
+    return Saved;
 }
 
 // Rewrites a regular file in place, for when it cannot be replaced beside
@@ -249,9 +251,8 @@ Outcome SaveRegular(int fd, const struct stat& old, const FileContents& contents
     }
     // Other names of the file would keep the old text if it were replaced.
     if (old.st_nlink == 1) {
-        Beside beside = ReplaceBeside(directory.Get(), base, fd, &old, contents);
-        if (!beside.impossible) {
-            return beside.outcome;
+        if (auto replaced = ReplaceBeside(directory.Get(), base, fd, &old, contents)) {
+            return *replaced;
         }
     }
     return RewriteInPlace(fd, old, directory.Get(), base, contents);
@@ -267,7 +268,7 @@ Outcome CreateNew(const QByteArray& path, const FileContents& contents)
         return Failed(errno);
     }
     if ((linux_files::FileFlags(directory.Get()) & FS_APPEND_FL) == 0) {
-        return ReplaceBeside(directory.Get(), base, -1, nullptr, contents).outcome;
+        return *ReplaceBeside(directory.Get(), base, -1, nullptr, contents);
     }
     const Descriptor file(openat(directory.Get(), base.constData(),
                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));

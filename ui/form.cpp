@@ -95,8 +95,11 @@ QWidget* Form::Create(const form::Control& control, QWidget* client) const
     }
     case Kind::Button:
         return MakeButton(parent, name, caption, control.place);
-    case Kind::Option:
-        return MakeOption(parent, name, caption, control.place);
+    case Kind::Option: {
+        QRadioButton* option = MakeOption(parent, name, caption, control.place);
+        option->setChecked(startValues.*control.choice == control.chosenWhen);
+        return option;
+    }
     case Kind::List:
         return MakeList(parent, name, control.place);
     case Kind::Picture:
@@ -146,16 +149,19 @@ void Form::GroupOptions() const
     auto* group = new UnseenGroup(ToQt(form::OptionGroupName), options.front()->parentWidget());
     group->setObjectName(QStringLiteral("OptionGroup"));
     group->setGeometry(place);
+    // Tab reaches the chosen option only; the arrow keys move between them.
+    const auto focusTheChosen = [options] {
+        for (QRadioButton* each : options) {
+            each->setFocusPolicy(each->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+        }
+    };
     for (QRadioButton* option : options) {
         const QPoint inGroup = option->pos() - place.topLeft();
         option->setParent(group);
         option->move(inGroup);
-        QObject::connect(option, &QRadioButton::toggled, group, [options] {
-            for (QRadioButton* each : options) {
-                each->setFocusPolicy(each->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
-            }
-        });
+        QObject::connect(option, &QRadioButton::toggled, group, focusTheChosen);
     }
+    focusTheChosen();
 }
 
 // One chain over every tab: Qt skips the controls of the hidden ones.

@@ -25,7 +25,6 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -47,7 +46,6 @@ Main::Main(QWidget* parent)
     , ClassField(form_.Widget<RowOf("ClassField")>())
     , NameField(form_.Widget<RowOf("NameField")>())
     , ScriptField(form_.Widget<RowOf("ScriptField")>())
-    , Option1(form_.Widget<RowOf("Option1")>())
 {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(ToQt(form::Title));
@@ -144,17 +142,19 @@ void Main::Form_Load()
 {
     SetInfusion();
     SetAmount();
-    Option1->setChecked(true);
 }
 
-// One model serves every list of a kind; each list keeps its own position.
+// One model serves every list of a kind; each list keeps its own position,
+// from the record's start values.
 void Main::FillLists(std::array<int, 4> ObjectFields::*positions,
                      const LabelListModel::Labels& labels)
 {
     auto* model = new LabelListModel(labels, this);
-    for (QComboBox* list : form_.Lists(positions)) {
-        list->setModel(model);
-        list->setCurrentIndex(0);
+    const std::array<int, 4> startPositions = ObjectFields{}.*positions;
+    const std::array<QComboBox*, 4> lists = form_.Lists(positions);
+    for (std::size_t index = 0; index < lists.size(); ++index) {
+        lists[index]->setModel(model);
+        lists[index]->setCurrentIndex(startPositions[index]);
     }
 }
 

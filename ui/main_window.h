@@ -21,7 +21,6 @@
 class QLineEdit;
 class QMenuBar;
 class QPlainTextEdit;
-class QRadioButton;
 
 namespace tolvane {
 
@@ -87,7 +86,6 @@ private:
     QLineEdit* ClassField;
     QLineEdit* NameField;
     QPlainTextEdit* ScriptField;
-    QRadioButton* Option1;
 
     std::unique_ptr<About> about_; // created the first time it is asked for
     QPointer<QWidget> focusBeforeAbout_;

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
@@ -202,6 +203,9 @@ void Supervise(int listener, const std::vector<Fault>& faults, const std::vector
             }
             ++used[index];
             if (fault.error == 0) {
+                // Killed as the filter would kill it, whatever handler the
+                // parent had.
+                std::signal(SIGSYS, SIG_DFL);
                 kill(getpid(), SIGSYS);
                 pause();
             }
@@ -274,6 +278,7 @@ void WriteAll(int fd, const QByteArray& bytes)
 }
 
 constexpr int NoFilterStatus = 3;
+constexpr int ExceptionStatus = 4;
 
 } // namespace
 
@@ -301,11 +306,18 @@ ChildProcess::ChildProcess(const std::vector<Fault>& faults,
         // SIGSYS dumps core, and so would a crash of the code under test.
         const rlimit noCore{0, 0};
         setrlimit(RLIMIT_CORE, &noCore);
-        prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
         if (!faults.empty() && !InstallFaults(faults)) {
             _exit(NoFilterStatus);
         }
-        WriteAll(ends[1], work());
+        // Nothing may unwind out of here into the parent's code.
+        try {
+            WriteAll(ends[1], work());
+        } catch (const std::exception& error) {
+            WriteAll(ends[1], QByteArray("exception: ") + error.what());
+            _exit(ExceptionStatus);
+        } catch (...) {
+            _exit(ExceptionStatus);
+        }
         _exit(0);
     }
     close(ends[1]);
@@ -372,7 +384,9 @@ ChildProcess::Ended ChildProcess::Wait(int timeoutMs)
         detail_ = QStringLiteral("killed by signal %1").arg(WTERMSIG(status));
         return WTERMSIG(status) == SIGSYS ? Ended::Killed : Ended::Failed;
     }
-    detail_ = QStringLiteral("exited with %1").arg(WEXITSTATUS(status));
+    detail_ = WEXITSTATUS(status) == ExceptionStatus
+                  ? QStringLiteral("threw an exception: ") + QString::fromUtf8(answer_)
+                  : QStringLiteral("exited with %1").arg(WEXITSTATUS(status));
     if (WEXITSTATUS(status) == NoFilterStatus) {
         return Ended::NoFilter;
     }

@@ -62,6 +62,9 @@ QByteArray Script(qsizetype characters, char filler = 'x')
     return '"' + QByteArray(characters, filler) + "\"\r\n";
 }
 
+// Longer than any save should take, well within a test function's time.
+constexpr int SaveTimeoutMs = 60'000;
+
 // An outcome that is no reason: the save was killed by an injected fault.
 const QString KilledThere = QStringLiteral("(killed at the injected call)");
 
@@ -118,7 +121,7 @@ struct Contents {
 
     static Contents Of(const QByteArray& bytes) { return {bytes.size(), {{0, bytes}}}; }
     // These contents with `bytes` written over their beginning.
-    [[nodiscard]] Contents Under(const QByteArray& bytes) const
+    [[nodiscard]] Contents OverwrittenBy(const QByteArray& bytes) const
     {
         Contents mixed = *this;
         mixed.size = std::max(size, qint64(bytes.size()));
@@ -231,7 +234,7 @@ struct FileFacts {
     ino_t inode = 0;
     QByteArray acl;        // getfacl's whole output
     QByteArray attributes; // getfattr's whole output, every name space
-    int flags = -1;        // what chattr sets; -1 for a file that has none
+    int flags = -1;        // what chattr sets; -1 where there are none to read
 };
 
 // The file a name leads to, links followed.
@@ -322,8 +325,8 @@ struct SaveJob {
 };
 
 struct SaveReport {
-    QStringList outcomes; // per save: empty when saved, else the reason
-    qint64 peakGrowthKb = 0;
+    QStringList outcomes;    // per save: empty when saved, else the reason
+    qint64 peakGrowthKb = 0; // -1: not measured
     qint64 elapsedMs = 0;
 };
 
@@ -364,10 +367,8 @@ std::function<QByteArray()> Saving(const SaveJob& job)
         SaveReport report;
         // The peak from here on: the parent's history is not the save's.
         QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (clear.open(QIODevice::WriteOnly)) {
-            clear.write("5");
-            clear.close();
-        }
+        const bool measured = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+        clear.close();
         const qint64 base = StatusKb("VmHWM:");
         {
             std::optional<AsNobody> user;
@@ -392,7 +393,7 @@ std::function<QByteArray()> Saving(const SaveJob& job)
             }
             report.elapsedMs = timer.elapsed();
         }
-        report.peakGrowthKb = StatusKb("VmHWM:") - base;
+        report.peakGrowthKb = measured ? StatusKb("VmHWM:") - base : -1;
         QByteArray answer;
         QDataStream out(&answer, QIODevice::WriteOnly);
         out << report.outcomes << report.peakGrowthKb << report.elapsedMs;
@@ -500,25 +501,6 @@ bool Mount(Stage& stage, const char* source, const QString& target, const char* 
     }
     stage.Later([path] { umount2(path.constData(), MNT_DETACH); });
     return true;
-}
-
-// A read-only directory's name: the row needs to save as the user for it to
-// matter, and the test directory must let the user through.
-bool ReadOnlyDirectoryWithUsersFile(Stage& stage, const QString& directory)
-{
-    if (!stage.NeedRoot("to give a file to another user")) {
-        return false;
-    }
-    const QString file = directory + QStringLiteral("/x.cos");
-    [&] {
-        QVERIFY(QDir().mkdir(directory));
-        if (!WriteOld(stage, file)) {
-            return;
-        }
-        QCOMPARE(chown(QFile::encodeName(file).constData(), Nobody, NoGroup), 0);
-        QCOMPARE(chmod(QFile::encodeName(directory).constData(), 0555), 0);
-    }();
-    return !QTest::currentTestFailed();
 }
 
 // A directory of the user's, so that the user's files can be replaced there.
@@ -686,9 +668,17 @@ void FileOfAnotherInUsersDirectory(Stage& stage)
     UsersFile(stage, 0, 0, 0666);
 }
 
+// A file the user may write in a directory the user may not.
 void WritableFileInReadOnlyDirectory(Stage& stage)
 {
-    ReadOnlyDirectoryWithUsersFile(stage, QStringLiteral("ro"));
+    if (!stage.NeedRoot("to give a file to another user")) {
+        return;
+    }
+    QVERIFY(QDir().mkdir(QStringLiteral("ro")));
+    if (WriteOld(stage, QStringLiteral("ro/x.cos"))) {
+        QCOMPARE(chown("ro/x.cos", Nobody, NoGroup), 0);
+        QCOMPARE(chmod("ro", 0555), 0);
+    }
 }
 
 void FileWithUserAcl(Stage& stage)
@@ -813,8 +803,8 @@ void Fifo(Stage&)
 
 enum class Reading { LeavesAfterALittle, Slowly, Steadily };
 
-// A FIFO with a reader in a child process of its own: a save's child must
-// not hold the reading end, or the reader could never leave.
+// A FIFO with a reader in a child process of its own: held here, the reading
+// end would be inherited by the save's child, and the reader never leave.
 void FifoWithReader(Stage& stage, Reading reading)
 {
     Fifo(stage);
@@ -871,8 +861,9 @@ void KilledAtRename(Stage& stage, const std::vector<Fault>& faults, int times)
     const QStringList before = Entries(stage.directory);
     QString previous;
     for (int time = 1; time <= times; ++time) {
-        ChildProcess child(faults, Saving({QStringLiteral("x.cos"), stage.scripts.front()}));
-        const ChildProcess::Ended ended = child.Wait();
+        ChildProcess child(
+            faults, Saving({.name = QStringLiteral("x.cos"), .script = stage.scripts.front()}));
+        const ChildProcess::Ended ended = child.Wait(SaveTimeoutMs);
         if (ended == ChildProcess::Ended::NoFilter) {
             stage.skip = QStringLiteral("the kernel takes no seccomp filter here");
             return;
@@ -1018,8 +1009,8 @@ void FileBindMountedOverName(Stage& stage)
     Mount(stage, source.constData(), QStringLiteral("x.cos"), nullptr, MS_BIND);
 }
 
-// A FUSE view of `real` at `view`, as bindfs gives it: no unnamed files,
-// renames as the FUSE daemon does them.
+// A FUSE view of `real` at `view`, by bindfs: no unnamed files there, and
+// every rename goes through the daemon.
 void Fuse(Stage& stage)
 {
     if (!stage.NeedRoot("to mount")) {
@@ -1101,6 +1092,9 @@ void RefusedWithinSixSeconds(const Stage& stage)
 void SmallMemory(const Stage& stage)
 {
     constexpr qint64 LimitKb = 64 * 1024;
+    if (stage.reports.front().peakGrowthKb < 0) {
+        QSKIP("the kernel would not reset the peak memory to measure from");
+    }
     QVERIFY2(
         stage.reports.front().peakGrowthKb < LimitKb,
         qPrintable(QStringLiteral("the save took %1 kB").arg(stage.reports.front().peakGrowthKb)));
@@ -1117,12 +1111,37 @@ enum class File {
     Same, // the same file as before, with the same owner, mode, ACL, attributes, flags
     New,  // a new file in its place, with the old one's owner, mode, ACL, attributes, flags
 };
-enum class Bytes { Old, New, NewOverOld, OneSaversWhole };
+enum class Bytes {
+    Old,            // what the set-up wrote
+    New,            // the (first) saver's script, whole
+    NewOverOld,     // the script over the start of the old bytes, the rest still old
+    OneSaversWhole, // one saver's script, whole
+};
 
 struct Holding {
     QString file; // may be a wildcard pattern for exactly one entry
     Bytes bytes;
 };
+
+// What a file may hold, when it holds those bytes.
+QList<Contents> Acceptable(const Stage& stage, Bytes bytes)
+{
+    switch (bytes) {
+    case Bytes::Old:
+        return {stage.old};
+    case Bytes::New:
+        return {Contents::Of(stage.scripts.front())};
+    case Bytes::NewOverOld:
+        return {stage.old.OverwrittenBy(stage.scripts.front())};
+    case Bytes::OneSaversWhole:
+        break;
+    }
+    QList<Contents> each;
+    for (const QByteArray& script : stage.scripts) {
+        each << Contents::Of(script);
+    }
+    return each;
+}
 
 struct Row {
     SetUp setUp = Nothing;
@@ -1279,12 +1298,16 @@ void TestReplaceFile::Run()
     // All savers at once.
     std::vector<std::unique_ptr<ChildProcess>> savers;
     for (const QByteArray& script : std::as_const(stage.scripts)) {
-        savers.push_back(std::make_unique<ChildProcess>(
-            row.faults, Saving({row.name, script, row.saves, row.as == Saver::User, stage.alsoIn,
-                                stage.sizeLimit})));
+        savers.push_back(
+            std::make_unique<ChildProcess>(row.faults, Saving({.name = row.name,
+                                                               .script = script,
+                                                               .saves = row.saves,
+                                                               .asUser = row.as == Saver::User,
+                                                               .alsoIn = stage.alsoIn,
+                                                               .sizeLimit = stage.sizeLimit})));
     }
     for (const auto& saver : savers) {
-        const ChildProcess::Ended ended = saver->Wait();
+        const ChildProcess::Ended ended = saver->Wait(SaveTimeoutMs);
         if (ended == ChildProcess::Ended::NoFilter) {
             QSKIP("the kernel takes no seccomp filter here");
         }
@@ -1308,37 +1331,23 @@ void TestReplaceFile::Run()
     // Which file holds which bytes.
     for (const Holding& holding : std::as_const(row.holds)) {
         const QString file = Resolve(holding.file);
-        const QByteArray& script = stage.scripts.front();
-        switch (holding.bytes) {
-        case Bytes::Old:
-            QVERIFY2(Differences(file, stage.old).isEmpty(),
-                     qPrintable(holding.file + ": " + Differences(file, stage.old)));
-            break;
-        case Bytes::New:
-            QVERIFY2(Differences(file, Contents::Of(script)).isEmpty(),
-                     qPrintable(holding.file + ": " + Differences(file, Contents::Of(script))));
-            break;
-        case Bytes::NewOverOld:
-            QVERIFY2(Differences(file, stage.old.Under(script)).isEmpty(),
-                     qPrintable(holding.file + ": " + Differences(file, stage.old.Under(script))));
-            break;
-        case Bytes::OneSaversWhole:
-            QVERIFY2(std::any_of(stage.scripts.begin(), stage.scripts.end(),
-                                 [&](const QByteArray& one) {
-                                     return Differences(file, Contents::Of(one)).isEmpty();
-                                 }),
-                     qPrintable(holding.file + ": " +
-                                Differences(file, Contents::Of(stage.scripts.front()))));
-            break;
+        QStringList differences;
+        for (const Contents& allowed : Acceptable(stage, holding.bytes)) {
+            differences << Differences(file, allowed);
+            if (differences.back().isEmpty()) {
+                differences.clear();
+                break;
+            }
         }
+        QVERIFY2(differences.isEmpty(),
+                 qPrintable(holding.file + ": " + differences.join(u"; or else ")));
     }
 
     // What the name leads to.
     const FileFacts after = Facts(row.name);
     switch (row.file) {
     case File::None:
-        QVERIFY(!before.exists);
-        QVERIFY(!after.exists);
+        QVERIFY2(!before.exists && !after.exists, qPrintable(row.name));
         break;
     case File::Made:
         QVERIFY(!before.exists);

@@ -123,26 +123,32 @@ void TestSave::savesWhatTheBoxHolds_data()
     QTest::addColumn<Typed>("typed");
 
     QTest::newRow("the generated script") << Typed{
-        [](tolvane::Main& window) {
-            QTest::mouseClick(Find<QPushButton>(window, QStringLiteral("Command1")),
-                              Qt::LeftButton);
-        },
-        "New Object.cos",
-        '"' + QByteArray::fromStdString(tolvane::GenerateFood(tolvane::ObjectFields{})) + "\"\r\n"};
+        .before =
+            [](tolvane::Main& window) {
+                QTest::mouseClick(Find<QPushButton>(window, QStringLiteral("Command1")),
+                                  Qt::LeftButton);
+            },
+        .fileName = "New Object.cos",
+        .bytes = '"' + QByteArray::fromStdString(tolvane::GenerateFood(tolvane::ObjectFields{})) +
+                 "\"\r\n"};
     QTest::newRow("the user's edits")
-        << Typed{[](tolvane::Main& window) {
-                     NameField(window)->setText(QStringLiteral("edited"));
-                     QTest::keyClicks(ScriptField(window), QStringLiteral("inst"));
-                     QTest::keyClick(ScriptField(window), Qt::Key_Return);
-                     QTest::keyClicks(ScriptField(window), QStringLiteral("endm"));
-                 },
-                 "edited.cos", "\"inst\r\nendm\"\r\n"};
+        << Typed{.before =
+                     [](tolvane::Main& window) {
+                         NameField(window)->setText(QStringLiteral("edited"));
+                         QTest::keyClicks(ScriptField(window), QStringLiteral("inst"));
+                         QTest::keyClick(ScriptField(window), Qt::Key_Return);
+                         QTest::keyClicks(ScriptField(window), QStringLiteral("endm"));
+                     },
+                 .fileName = "edited.cos",
+                 .bytes = "\"inst\r\nendm\"\r\n"};
     QTest::newRow("an empty box after New gives four bytes")
-        << Typed{[](tolvane::Main& window) {
-                     ScriptField(window)->setPlainText(QStringLiteral("unsaved"));
-                     Trigger(window, "NewMNU");
-                 },
-                 "New object.cos", "\"\"\r\n"};
+        << Typed{.before =
+                     [](tolvane::Main& window) {
+                         ScriptField(window)->setPlainText(QStringLiteral("unsaved"));
+                         Trigger(window, "NewMNU");
+                     },
+                 .fileName = "New object.cos",
+                 .bytes = "\"\"\r\n"};
 }
 
 void TestSave::savesWhatTheBoxHolds()

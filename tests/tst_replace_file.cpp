@@ -4,14 +4,13 @@
 // checks which file holds which bytes, what the name leads to, and that
 // nothing was left behind, here or in the temporary folder.
 #include "commands/replace_file.h"
+#include "disk_facts.h"
 #include "fault_injection.h"
 
 #include <QDataStream>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -24,11 +23,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
-#include <linux/fs.h>
 #include <memory>
 #include <optional>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -92,222 +89,6 @@ public:
 private:
     bool ok_ = false;
 };
-
-// What a tool printed, or why it failed.
-QByteArray RunTool(const QString& program, const QStringList& arguments, bool* ok = nullptr)
-{
-    QProcess tool;
-    tool.start(program, arguments);
-    const bool finished = tool.waitForFinished(30'000);
-    const bool succeeded =
-        finished && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-    if (ok) {
-        *ok = succeeded;
-    }
-    if (!succeeded) {
-        return program.toUtf8() + " failed: " +
-               (finished && tool.exitStatus() == QProcess::NormalExit
-                    ? tool.readAllStandardError().trimmed()
-                    : tool.errorString().toUtf8());
-    }
-    return tool.readAllStandardOutput();
-}
-
-// A file's bytes as pieces over zeros: a sparse file of many gigabytes is
-// described without being held.
-struct Contents {
-    qint64 size = 0;
-    QList<std::pair<qint64, QByteArray>> pieces;
-
-    static Contents Of(const QByteArray& bytes) { return {bytes.size(), {{0, bytes}}}; }
-    // These contents with `bytes` written over their beginning.
-    [[nodiscard]] Contents OverwrittenBy(const QByteArray& bytes) const
-    {
-        Contents mixed = *this;
-        mixed.size = std::max(size, qint64(bytes.size()));
-        mixed.pieces.append({0, bytes});
-        return mixed;
-    }
-};
-
-bool Write(const QString& fileName, const Contents& contents)
-{
-    const int fd = open(QFile::encodeName(fileName).constData(),
-                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool ok = fd >= 0;
-    for (const auto& [offset, bytes] : contents.pieces) {
-        ok = ok && pwrite(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()), offset) ==
-                       bytes.size();
-    }
-    ok = ok && ftruncate(fd, contents.size) == 0;
-    if (fd >= 0) {
-        close(fd);
-    }
-    return ok;
-}
-
-// Empty when the file holds exactly `expected`; otherwise how it differs.
-// Only the file's data is read: its holes need only be zeros in `expected`.
-QString Differences(const QString& fileName, const Contents& expected)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return QStringLiteral("cannot be read: ") + file.errorString();
-    }
-    if (file.size() != expected.size) {
-        const QByteArray start = file.read(200);
-        return QStringLiteral("holds %1 bytes, not %2; it begins %3")
-            .arg(file.size())
-            .arg(expected.size)
-            .arg(QString::fromLatin1(start.toPercentEncoding(" \"")));
-    }
-    // The expected bytes of [at, at + length).
-    const auto wanted = [&expected](qint64 at, qint64 length) {
-        QByteArray bytes(length, '\0');
-        for (const auto& [offset, piece] : expected.pieces) {
-            const qint64 from = std::max(at, offset);
-            const qint64 to = std::min(at + length, offset + piece.size());
-            if (from < to) {
-                std::memcpy(bytes.data() + (from - at), piece.constData() + (from - offset),
-                            static_cast<std::size_t>(to - from));
-            }
-        }
-        return bytes;
-    };
-    const auto differs = [](qint64 at, const QByteArray& got, const QByteArray& want) {
-        qsizetype first = 0;
-        while (first < got.size() && first < want.size() && got[first] == want[first]) {
-            ++first;
-        }
-        return QStringLiteral("differs from byte %1: %2 where %3 was expected")
-            .arg(at + first)
-            .arg(QString::fromLatin1(got.mid(first, 60).toPercentEncoding(" \"")),
-                 QString::fromLatin1(want.mid(first, 60).toPercentEncoding(" \"")));
-    };
-    constexpr qint64 Chunk = qint64(16) << 20;
-    const int fd = file.handle();
-    for (qint64 at = 0; at < expected.size;) {
-        off_t data = lseek(fd, at, SEEK_DATA);
-        if (data < 0) {
-            data = errno == ENXIO ? expected.size : at;
-        }
-        // A hole: nothing but zeros may be expected in it.
-        for (const auto& [offset, piece] : expected.pieces) {
-            for (qint64 byte = std::max(at, offset);
-                 byte < std::min<qint64>(data, offset + piece.size()); ++byte) {
-                if (piece[byte - offset] != '\0') {
-                    return differs(byte, QByteArray(1, '\0'), piece.mid(byte - offset));
-                }
-            }
-        }
-        if (data >= expected.size) {
-            break;
-        }
-        off_t hole = lseek(fd, data, SEEK_HOLE);
-        if (hole < 0) {
-            hole = expected.size;
-        }
-        for (at = data; at < hole;) {
-            const qint64 length = std::min(Chunk, hole - at);
-            if (!file.seek(at)) {
-                return QStringLiteral("cannot be read at %1").arg(at);
-            }
-            const QByteArray got = file.read(length);
-            const QByteArray want = wanted(at, length);
-            if (got != want) {
-                return differs(at, got, want);
-            }
-            at += length;
-        }
-    }
-    return {};
-}
-
-struct FileFacts {
-    bool exists = false;
-    mode_t type = 0;
-    mode_t mode = 0;
-    uid_t owner = 0;
-    gid_t group = 0;
-    nlink_t links = 0;
-    dev_t device = 0;
-    ino_t inode = 0;
-    QByteArray acl;        // getfacl's whole output
-    QByteArray attributes; // getfattr's whole output, every name space
-    int flags = -1;        // what chattr sets; -1 where there are none to read
-};
-
-// The file a name leads to, links followed.
-FileFacts Facts(const QString& name)
-{
-    struct stat facts {};
-    if (stat(QFile::encodeName(name).constData(), &facts) != 0) {
-        return {};
-    }
-    FileFacts found{true,
-                    facts.st_mode & S_IFMT,
-                    facts.st_mode & 07777,
-                    facts.st_uid,
-                    facts.st_gid,
-                    facts.st_nlink,
-                    facts.st_dev,
-                    facts.st_ino,
-                    RunTool("getfacl", {name}),
-                    RunTool("getfattr", {"-e", "hex", "-d", "-m", "-", name})};
-    if (S_ISREG(facts.st_mode)) {
-        const int fd = open(QFile::encodeName(name).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            if (ioctl(fd, FS_IOC_GETFLAGS, &found.flags) != 0) {
-                found.flags = -1;
-            }
-            close(fd);
-        }
-    }
-    return found;
-}
-
-// The name itself, links not followed.
-mode_t TypeOf(const QString& name)
-{
-    struct stat facts {};
-    return lstat(QFile::encodeName(name).constData(), &facts) == 0 ? facts.st_mode & S_IFMT : 0;
-}
-
-// Every entry under `directory`, as paths below it behind `prefix`.
-QStringList Entries(const QString& directory, const QString& prefix = {})
-{
-    QStringList found;
-    QDirIterator entries(directory,
-                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                         QDirIterator::Subdirectories);
-    while (entries.hasNext()) {
-        found << prefix + QDir(directory).relativeFilePath(entries.next());
-    }
-    found.sort();
-    return found;
-}
-
-// The entries that match none of the patterns, and the patterns matched by
-// none of the entries; each pattern stands for one entry.
-QString Unmatched(const QStringList& found, QStringList patterns)
-{
-    QStringList extra;
-    for (const QString& entry : found) {
-        const auto match = std::find_if(patterns.begin(), patterns.end(), [&](const QString& p) {
-            return QRegularExpression::fromWildcard(p, Qt::CaseSensitive).match(entry).hasMatch();
-        });
-        if (match == patterns.end()) {
-            extra << entry;
-        } else {
-            patterns.erase(match);
-        }
-    }
-    if (extra.isEmpty() && patterns.isEmpty()) {
-        return {};
-    }
-    return QStringLiteral("found %1 besides what was expected; missing: %2")
-        .arg(extra.join(u", "), patterns.join(u", "));
-}
 
 // Six letters or digits, as a backup's name ends.
 const QString SixRandom = QStringLiteral("[0-9A-Za-z]").repeated(6);
@@ -455,7 +236,7 @@ struct Stage {
 
 bool WriteOld(Stage& stage, const QString& name)
 {
-    const bool written = Write(name, stage.old);
+    const bool written = WriteFile(name, stage.old);
     if (!written) {
         QTest::qFail(qPrintable("cannot write " + name), __FILE__, __LINE__);
     }
@@ -920,8 +701,8 @@ void PlantedLeftovers(Stage& stage, bool withFile)
     {
         AsNobody user;
         QVERIFY(user.Ok());
-        QVERIFY(Write("shared/" + PredictableName, Contents::Of("planted")));
-        QVERIFY(Write("shared/" + LeftoverLike("plantedfile1"), Contents::Of("planted")));
+        QVERIFY(WriteFile("shared/" + PredictableName, Contents::Of("planted")));
+        QVERIFY(WriteFile("shared/" + LeftoverLike("plantedfile1"), Contents::Of("planted")));
         QCOMPARE(
             mkfifo(QFile::encodeName("shared/" + LeftoverLike("plantedfifo1")).constData(), 0600),
             0);
@@ -940,8 +721,8 @@ void RootsLeftovers(Stage& stage)
     }
     QVERIFY(QDir().mkdir(QStringLiteral("shared")));
     QCOMPARE(chmod("shared", 01777), 0);
-    QVERIFY(Write("shared/" + PredictableName, Contents::Of("planted")));
-    QVERIFY(Write("shared/" + LeftoverLike("rootleftover"), Contents::Of("planted")));
+    QVERIFY(WriteFile("shared/" + PredictableName, Contents::Of("planted")));
+    QVERIFY(WriteFile("shared/" + LeftoverLike("rootleftover"), Contents::Of("planted")));
     QVERIFY(QDir().mkdir("shared/" + LeftoverLike("planteddir01")));
 }
 
@@ -1004,7 +785,7 @@ void FileBindMountedOverName(Stage& stage)
     if (!WriteOld(stage, QStringLiteral("src.cos"))) {
         return;
     }
-    QVERIFY(Write(QStringLiteral("x.cos"), Contents::Of("under the mount")));
+    QVERIFY(WriteFile(QStringLiteral("x.cos"), Contents::Of("under the mount")));
     const QByteArray source = QFile::encodeName(stage.Path(QStringLiteral("src.cos")));
     Mount(stage, source.constData(), QStringLiteral("x.cos"), nullptr, MS_BIND);
 }
@@ -1144,6 +925,7 @@ QList<Contents> Acceptable(const Stage& stage, Bytes bytes)
 }
 
 struct Row {
+    const char* tag = "";
     SetUp setUp = Nothing;
     QString name = QStringLiteral("x.cos");
     Saver as = Saver::Root;
@@ -1195,10 +977,10 @@ private:
 
 namespace {
 
-void Add(const char* tag, const Row& row)
+void Add(const Row& row)
 {
     if (!PortableBuild || row.portable) {
-        QTest::newRow(tag) << row;
+        QTest::newRow(row.tag) << row;
     }
 }
 
@@ -1391,31 +1173,39 @@ void TestReplaceFile::plainFiles_data()
 {
     QTest::addColumn<Row>("row");
 
-    Add("a new name",
-        {.portable = true, .file = File::Made, .holds = {{x, Bytes::New}}, .entries = {x}});
-    Add("a new name in a subdirectory", {.setUp = Subdirectory,
-                                         .name = "sub/x.cos",
-                                         .portable = true,
-                                         .file = File::Made,
-                                         .holds = {{"sub/x.cos", Bytes::New}},
-                                         .entries = {"sub", "sub/x.cos"}});
-    Add("an existing file, saved twice", {.setUp = OldFile,
-                                          .saves = 2,
-                                          .portable = true,
-                                          .file = File::New,
-                                          .holds = {{x, Bytes::New}},
-                                          .entries = {x}});
-    Add("a missing directory",
-        {.name = "missing/x.cos", .portable = true, .told = "No such file or directory"});
-    Add("the name of a directory",
-        {.setUp = DirectoryUnderName,
+    Add({.tag = "a new name",
+         .portable = true,
+         .file = File::Made,
+         .holds = {{x, Bytes::New}},
+         .entries = {x}});
+    Add({.tag = "a new name in a subdirectory",
+         .setUp = Subdirectory,
+         .name = "sub/x.cos",
+         .portable = true,
+         .file = File::Made,
+         .holds = {{"sub/x.cos", Bytes::New}},
+         .entries = {"sub", "sub/x.cos"}});
+    Add({.tag = "an existing file, saved twice",
+         .setUp = OldFile,
+         .saves = 2,
+         .portable = true,
+         .file = File::New,
+         .holds = {{x, Bytes::New}},
+         .entries = {x}});
+    Add({.tag = "a missing directory",
+         .name = "missing/x.cos",
+         .portable = true,
+         .told = "No such file or directory"});
+    Add({.tag = "the name of a directory",
+         .setUp = DirectoryUnderName,
          .portable = true,
          // Qt's own words for it.
          .told = PortableBuild ? "Filename refers to a directory" : "Is a directory",
          .file = File::Same,
          .entries = {x}});
-    Add("a deleted current directory",
-        {.setUp = DeletedCurrentDirectory, .told = "No such file or directory"});
+    Add({.tag = "a deleted current directory",
+         .setUp = DeletedCurrentDirectory,
+         .told = "No such file or directory"});
 }
 
 void TestReplaceFile::links_data()
@@ -1423,35 +1213,37 @@ void TestReplaceFile::links_data()
     QTest::addColumn<Row>("row");
 
     // The kernel lets no one follow the link, not even root.
-    Add("a link planted by another user in a sticky directory",
-        {.setUp = PlantedLink,
+    Add({.tag = "a link planted by another user in a sticky directory",
+         .setUp = PlantedLink,
          .name = "sticky/x.cos",
          .told = "Permission denied",
          .holds = {{"victim", Bytes::Old}},
          .entries = {"sticky", "sticky/x.cos", "victim"},
          .check = PlantedLinkStays});
-    Add("a link of one's own to a file, saved twice", {.setUp = OwnLink,
-                                                       .saves = 2,
-                                                       .portable = true,
-                                                       .file = File::New,
-                                                       .holds = {{"real.cos", Bytes::New}},
-                                                       .entries = {"real.cos", x},
-                                                       .check = LinkStays});
-    Add("a link of one's own to a missing file, saved twice", {.setUp = OwnLinkToMissingFile,
-                                                               .saves = 2,
-                                                               .portable = true,
-                                                               .file = File::Made,
-                                                               .holds = {{"real.cos", Bytes::New}},
-                                                               .entries = {"real.cos", x},
-                                                               .check = LinkStays});
-    Add("a file with another hard link, saved twice",
-        {.setUp = HardLinked,
+    Add({.tag = "a link of one's own to a file, saved twice",
+         .setUp = OwnLink,
+         .saves = 2,
+         .portable = true,
+         .file = File::New,
+         .holds = {{"real.cos", Bytes::New}},
+         .entries = {"real.cos", x},
+         .check = LinkStays});
+    Add({.tag = "a link of one's own to a missing file, saved twice",
+         .setUp = OwnLinkToMissingFile,
+         .saves = 2,
+         .portable = true,
+         .file = File::Made,
+         .holds = {{"real.cos", Bytes::New}},
+         .entries = {"real.cos", x},
+         .check = LinkStays});
+    Add({.tag = "a file with another hard link, saved twice",
+         .setUp = HardLinked,
          .saves = 2,
          .file = File::Same,
          .holds = {{x, Bytes::New}, {"other.cos", Bytes::New}},
          .entries = {"other.cos", x}});
-    Add("a file with another hard link, grown to a megabyte",
-        {.setUp = [](Stage& s) { SizeLimit(s, RLIM_INFINITY, 1 << 20, HardLinked); },
+    Add({.tag = "a file with another hard link, grown to a megabyte",
+         .setUp = [](Stage& s) { SizeLimit(s, RLIM_INFINITY, 1 << 20, HardLinked); },
          .file = File::Same,
          .holds = {{x, Bytes::New}, {"other.cos", Bytes::New}},
          .entries = {"other.cos", x}});
@@ -1461,41 +1253,43 @@ void TestReplaceFile::ownerModeAclAttributesAndFlags_data()
 {
     QTest::addColumn<Row>("row");
 
-    Add("a read-only file of another user, saved by root", {.setUp = ReadOnlyFileOfAnother,
-                                                            .saves = 2,
-                                                            .file = File::New,
-                                                            .holds = {{x, Bytes::New}},
-                                                            .entries = {x}});
-    Add("a set-user-ID file of another user, saved by root", {.setUp = SetUserIdFileOfAnother,
-                                                              .file = File::New,
-                                                              .holds = {{x, Bytes::New}},
-                                                              .entries = {x}});
-    Add("a user's file of a group of theirs, saved by that user",
-        {.setUp = FileOfUsersGroup,
+    Add({.tag = "a read-only file of another user, saved by root",
+         .setUp = ReadOnlyFileOfAnother,
+         .saves = 2,
+         .file = File::New,
+         .holds = {{x, Bytes::New}},
+         .entries = {x}});
+    Add({.tag = "a set-user-ID file of another user, saved by root",
+         .setUp = SetUserIdFileOfAnother,
+         .file = File::New,
+         .holds = {{x, Bytes::New}},
+         .entries = {x}});
+    Add({.tag = "a user's file of a group of theirs, saved by that user",
+         .setUp = FileOfUsersGroup,
          .name = "own/x.cos",
          .as = Saver::User,
          .saves = 2,
          .file = File::New,
          .holds = {{"own/x.cos", Bytes::New}},
          .entries = {"own", "own/x.cos"}});
-    Add("a user's file of a group they are not in, rewritten in place",
-        {.setUp = FileOfGroupUserIsNotIn,
+    Add({.tag = "a user's file of a group they are not in, rewritten in place",
+         .setUp = FileOfGroupUserIsNotIn,
          .name = "own/x.cos",
          .as = Saver::User,
          .saves = 2,
          .file = File::Same,
          .holds = {{"own/x.cos", Bytes::New}},
          .entries = {"own", "own/x.cos"}});
-    Add("another user's file the user may write, rewritten in place",
-        {.setUp = FileOfAnotherInUsersDirectory,
+    Add({.tag = "another user's file the user may write, rewritten in place",
+         .setUp = FileOfAnotherInUsersDirectory,
          .name = "own/x.cos",
          .as = Saver::User,
          .saves = 2,
          .file = File::Same,
          .holds = {{"own/x.cos", Bytes::New}},
          .entries = {"own", "own/x.cos"}});
-    Add("a writable file in a read-only directory, rewritten in place",
-        {.setUp = WritableFileInReadOnlyDirectory,
+    Add({.tag = "a writable file in a read-only directory, rewritten in place",
+         .setUp = WritableFileInReadOnlyDirectory,
          .name = "ro/x.cos",
          .as = Saver::User,
          .saves = 2,
@@ -1504,77 +1298,91 @@ void TestReplaceFile::ownerModeAclAttributesAndFlags_data()
          .holds = {{"ro/x.cos", Bytes::New}},
          .entries = {"ro", "ro/x.cos"}});
     // getfacl shows the same mask and group entry afterwards.
-    Add("an ACL entry for a user, the group gaining no right",
-        {.setUp = FileWithUserAcl, .file = File::New, .holds = {{x, Bytes::New}}, .entries = {x}});
-    Add("user attributes", {.setUp = FileWithUserAttributes,
-                            .file = File::New,
-                            .holds = {{x, Bytes::New}},
-                            .entries = {x}});
-    Add("the nodump and no-atime flags",
-        {.setUp = FileWithFlags, .file = File::New, .holds = {{x, Bytes::New}}, .entries = {x}});
-    Add("a user's file with an ACL, an attribute and a flag, saved by that user",
-        {.setUp = UsersFileWithAclAttributesAndFlags,
+    Add({.tag = "an ACL entry for a user, the group gaining no right",
+         .setUp = FileWithUserAcl,
+         .file = File::New,
+         .holds = {{x, Bytes::New}},
+         .entries = {x}});
+    Add({.tag = "user attributes",
+         .setUp = FileWithUserAttributes,
+         .file = File::New,
+         .holds = {{x, Bytes::New}},
+         .entries = {x}});
+    Add({.tag = "the nodump and no-atime flags",
+         .setUp = FileWithFlags,
+         .file = File::New,
+         .holds = {{x, Bytes::New}},
+         .entries = {x}});
+    Add({.tag = "a user's file with an ACL, an attribute and a flag, saved by that user",
+         .setUp = UsersFileWithAclAttributesAndFlags,
          .name = "own/x.cos",
          .as = Saver::User,
          .file = File::New,
          .holds = {{"own/x.cos", Bytes::New}},
          .entries = {"own", "own/x.cos"}});
-    Add("a flag only root may set, on a user's file saved by that user, rewritten in place",
-        {.setUp = DataJournalledFileOfUser,
+    Add({.tag = "a flag only root may set, on a user's file saved by that user, rewritten in place",
+         .setUp = DataJournalledFileOfUser,
          .name = "own/x.cos",
          .as = Saver::User,
          .file = File::Same,
          .holds = {{"own/x.cos", Bytes::New}},
          .entries = {"own", "own/x.cos"}});
-    Add("an immutable file", {.setUp = ImmutableFile,
-                              .told = "Operation not permitted",
-                              .file = File::Same,
-                              .holds = {{x, Bytes::Old}},
-                              .entries = {x}});
-    Add("an append-only file", {.setUp = AppendOnlyFile,
-                                .portable = true,
-                                .told = "Operation not permitted",
-                                .file = File::Same,
-                                .holds = {{x, Bytes::Old}},
-                                .entries = {x}});
+    Add({.tag = "an immutable file",
+         .setUp = ImmutableFile,
+         .told = "Operation not permitted",
+         .file = File::Same,
+         .holds = {{x, Bytes::Old}},
+         .entries = {x}});
+    Add({.tag = "an append-only file",
+         .setUp = AppendOnlyFile,
+         .portable = true,
+         .told = "Operation not permitted",
+         .file = File::Same,
+         .holds = {{x, Bytes::Old}},
+         .entries = {x}});
 }
 
 void TestReplaceFile::devicesAndFifos_data()
 {
     QTest::addColumn<Row>("row");
 
-    Add("a link of one's own to a null device, saved twice", {.setUp = NullDeviceLink,
-                                                              .saves = 2,
-                                                              .file = File::Same,
-                                                              .entries = {"full", "null", x},
-                                                              .check = DeviceLinkStays});
-    Add("a link to a null device in a read-only directory, as a user",
-        {.setUp = NullDeviceLinkInReadOnlyDirectory,
+    Add({.tag = "a link of one's own to a null device, saved twice",
+         .setUp = NullDeviceLink,
+         .saves = 2,
+         .file = File::Same,
+         .entries = {"full", "null", x},
+         .check = DeviceLinkStays});
+    Add({.tag = "a link to a null device in a read-only directory, as a user",
+         .setUp = NullDeviceLinkInReadOnlyDirectory,
          .name = "ro/x.cos",
          .as = Saver::User,
          .portable = true,
          .file = File::Same,
          .entries = {"full", "null", "ro", "ro/x.cos"},
          .check = DeviceLinkInReadOnlyDirectoryStays});
-    Add("a link of one's own to a full device", {.setUp = FullDeviceLink,
-                                                 .told = "No space left on device",
-                                                 .file = File::Same,
-                                                 .entries = {"full", "null", x},
-                                                 .check = DeviceLinkStays});
-    Add("a block device", {.setUp = BlockDevice,
-                           .told = "It is a block device; block devices are not written.",
-                           .file = File::Same,
-                           .entries = {x}});
-    Add("a socket", {.setUp = Socket,
-                     .told = "It is a socket, not a file.",
-                     .file = File::Same,
-                     .entries = {x}});
-    Add("a FIFO nobody reads", {.setUp = Fifo,
-                                .told = "No such device or address (no program is reading from it)",
-                                .file = File::Same,
-                                .entries = {x}});
-    Add("a FIFO whose reader leaves after a little",
-        {.setUp =
+    Add({.tag = "a link of one's own to a full device",
+         .setUp = FullDeviceLink,
+         .told = "No space left on device",
+         .file = File::Same,
+         .entries = {"full", "null", x},
+         .check = DeviceLinkStays});
+    Add({.tag = "a block device",
+         .setUp = BlockDevice,
+         .told = "It is a block device; block devices are not written.",
+         .file = File::Same,
+         .entries = {x}});
+    Add({.tag = "a socket",
+         .setUp = Socket,
+         .told = "It is a socket, not a file.",
+         .file = File::Same,
+         .entries = {x}});
+    Add({.tag = "a FIFO nobody reads",
+         .setUp = Fifo,
+         .told = "No such device or address (no program is reading from it)",
+         .file = File::Same,
+         .entries = {x}});
+    Add({.tag = "a FIFO whose reader leaves after a little",
+         .setUp =
              [](Stage& s) {
                  s.scripts = {Script(256 * 1024)};
                  FifoWithReader(s, Reading::LeavesAfterALittle);
@@ -1582,56 +1390,58 @@ void TestReplaceFile::devicesAndFifos_data()
          .told = "Broken pipe",
          .file = File::Same,
          .entries = {x}});
-    Add("a FIFO read slowly", {.setUp =
-                                   [](Stage& s) {
-                                       s.scripts = {Script(256 * 1024)};
-                                       FifoWithReader(s, Reading::Slowly);
-                                   },
-                               .told = "The program reading from it took more than 5 seconds.",
-                               .file = File::Same,
-                               .entries = {x},
-                               .check = RefusedWithinSixSeconds});
-    Add("a FIFO read steadily", {.setUp =
-                                     [](Stage& s) {
-                                         s.scripts = {Script(1 << 20)};
-                                         FifoWithReader(s, Reading::Steadily);
-                                     },
-                                 .file = File::Same,
-                                 .entries = {x},
-                                 .check = ReaderGotEverything});
+    Add({.tag = "a FIFO read slowly",
+         .setUp =
+             [](Stage& s) {
+                 s.scripts = {Script(256 * 1024)};
+                 FifoWithReader(s, Reading::Slowly);
+             },
+         .told = "The program reading from it took more than 5 seconds.",
+         .file = File::Same,
+         .entries = {x},
+         .check = RefusedWithinSixSeconds});
+    Add({.tag = "a FIFO read steadily",
+         .setUp =
+             [](Stage& s) {
+                 s.scripts = {Script(1 << 20)};
+                 FifoWithReader(s, Reading::Steadily);
+             },
+         .file = File::Same,
+         .entries = {x},
+         .check = ReaderGotEverything});
 }
 
 void TestReplaceFile::limitsKillsAndRaces_data()
 {
     QTest::addColumn<Row>("row");
 
-    Add("a size limit below the script",
-        {.setUp = [](Stage& s) { SizeLimit(s, 4096, 64 * 1024, OldFile); },
+    Add({.tag = "a size limit below the script",
+         .setUp = [](Stage& s) { SizeLimit(s, 4096, 64 * 1024, OldFile); },
          .portable = true,
          .told = "File too large",
          .file = File::Same,
          .holds = {{x, Bytes::Old}},
          .entries = {x}});
-    Add("a size limit, the script within a write buffer",
-        {.setUp = [](Stage& s) { SizeLimit(s, 16, 100, OldFile); },
+    Add({.tag = "a size limit, the script within a write buffer",
+         .setUp = [](Stage& s) { SizeLimit(s, 16, 100, OldFile); },
          .portable = true,
          .told = "File too large",
          .file = File::Same,
          .holds = {{x, Bytes::Old}},
          .entries = {x}});
-    Add("a size limit below the script, a new name",
-        {.setUp = [](Stage& s) { SizeLimit(s, 4096, 64 * 1024, Nothing); },
+    Add({.tag = "a size limit below the script, a new name",
+         .setUp = [](Stage& s) { SizeLimit(s, 4096, 64 * 1024, Nothing); },
          .portable = true,
          .told = "File too large"});
-    Add("a size limit below the script, a file with another hard link",
-        {.setUp = [](Stage& s) { SizeLimit(s, 4096, 64 * 1024, HardLinked); },
+    Add({.tag = "a size limit below the script, a file with another hard link",
+         .setUp = [](Stage& s) { SizeLimit(s, 4096, 64 * 1024, HardLinked); },
          .told = "File too large",
          .file = File::Same,
          .holds = {{x, Bytes::Old}, {"other.cos", Bytes::Old}},
          .entries = {"other.cos", x}});
 
-    Add("two saves killed at their renames, then saved again",
-        {.setUp =
+    Add({.tag = "two saves killed at their renames, then saved again",
+         .setUp =
              [](Stage& s) {
                  OldFile(s);
                  KilledAtRename(s, {KillAt(Call::Rename)}, 2);
@@ -1639,8 +1449,8 @@ void TestReplaceFile::limitsKillsAndRaces_data()
          .file = File::New,
          .holds = {{x, Bytes::New}},
          .entries = {x}});
-    Add("a save killed at its rename without unnamed files, then saved again",
-        {.setUp =
+    Add({.tag = "a save killed at its rename without unnamed files, then saved again",
+         .setUp =
              [](Stage& s) {
                  OldFile(s);
                  KilledAtRename(s, {KillAt(Call::Rename), Fail(Call::OpenUnnamed, EOPNOTSUPP)}, 1);
@@ -1648,8 +1458,8 @@ void TestReplaceFile::limitsKillsAndRaces_data()
          .file = File::New,
          .holds = {{x, Bytes::New}},
          .entries = {x}});
-    Add("a new name whose save was killed at its rename, then saved again",
-        {.setUp =
+    Add({.tag = "a new name whose save was killed at its rename, then saved again",
+         .setUp =
              [](Stage& s) {
                  KilledAtRename(s, {KillAt(Call::Rename)}, 1);
                  QVERIFY(!QFileInfo::exists(QStringLiteral("x.cos")));
@@ -1657,27 +1467,30 @@ void TestReplaceFile::limitsKillsAndRaces_data()
          .file = File::Made,
          .holds = {{x, Bytes::New}},
          .entries = {x}});
-    Add("an existing file, without unnamed files", {.setUp = OldFile,
-                                                    .faults = {Fail(Call::OpenUnnamed, EOPNOTSUPP)},
-                                                    .portable = true,
-                                                    .file = File::New,
-                                                    .holds = {{x, Bytes::New}},
-                                                    .entries = {x}});
-    Add("a new name, without unnamed files", {.faults = {Fail(Call::OpenUnnamed, EOPNOTSUPP)},
-                                              .portable = true,
-                                              .file = File::Made,
-                                              .holds = {{x, Bytes::New}},
-                                              .entries = {x}});
-    Add("a rewrite in place killed in the middle, its backup beside it",
-        {.setUp = HardLinked,
+    Add({.tag = "an existing file, without unnamed files",
+         .setUp = OldFile,
+         .faults = {Fail(Call::OpenUnnamed, EOPNOTSUPP)},
+         .portable = true,
+         .file = File::New,
+         .holds = {{x, Bytes::New}},
+         .entries = {x}});
+    Add({.tag = "a new name, without unnamed files",
+         .faults = {Fail(Call::OpenUnnamed, EOPNOTSUPP)},
+         .portable = true,
+         .file = File::Made,
+         .holds = {{x, Bytes::New}},
+         .entries = {x}});
+    Add({.tag = "a rewrite in place killed in the middle, its backup beside it",
+         .setUp = HardLinked,
          .faults = {KillAt(Call::Ftruncate, x)},
          .told = KilledThere,
          .file = File::Same,
          .holds = {{x, Bytes::NewOverOld}, {"x.cos~" + SixRandom, Bytes::Old}},
          .entries = {"other.cos", x, "x.cos~" + SixRandom}});
-    Add("a rewrite in place in a read-only directory killed in the middle, its backup in the "
-        "temporary folder",
-        {.setUp = WritableFileInReadOnlyDirectory,
+    Add({.tag =
+             "a rewrite in place in a read-only directory killed in the middle, its backup in the "
+             "temporary folder",
+         .setUp = WritableFileInReadOnlyDirectory,
          .name = "ro/x.cos",
          .as = Saver::User,
          .faults = {KillAt(Call::Ftruncate, "ro/x.cos")},
@@ -1686,44 +1499,46 @@ void TestReplaceFile::limitsKillsAndRaces_data()
          .holds = {{"ro/x.cos", Bytes::NewOverOld},
                    {TemporaryFolder + "x.cos~" + SixRandom, Bytes::Old}},
          .entries = {"ro", "ro/x.cos", TemporaryFolder + "x.cos~" + SixRandom}});
-    Add("a write failing after bytes were written, in place",
-        {.setUp = HardLinked,
+    Add({.tag = "a write failing after bytes were written, in place",
+         .setUp = HardLinked,
          .faults = {Fail(Call::Sync, EIO, x).Once()},
          .told = "Input/output error",
          .file = File::Same,
          .holds = {{x, Bytes::Old}, {"other.cos", Bytes::Old}},
          .entries = {"other.cos", x}});
-    Add("a write failing after bytes were written, in place, no space reserved",
-        {.setUp = HardLinked,
+    Add({.tag = "a write failing after bytes were written, in place, no space reserved",
+         .setUp = HardLinked,
          .faults = {Fail(Call::Sync, EIO, x).Once(), Fail(Call::Fallocate, EOPNOTSUPP)},
          .told = "Input/output error",
          .file = File::Same,
          .holds = {{x, Bytes::Old}, {"other.cos", Bytes::Old}},
          .entries = {"other.cos", x}});
-    Add("a write failing after bytes were written, replacing", {.setUp = OldFile,
-                                                                .faults = {Fail(Call::Sync, EIO)},
-                                                                .told = "Input/output error",
-                                                                .file = File::Same,
-                                                                .holds = {{x, Bytes::Old}},
-                                                                .entries = {x}});
-    Add("a write failing after bytes were written, a new name",
-        {.faults = {Fail(Call::Sync, EIO)}, .told = "Input/output error"});
-    Add("a 1 GiB sparse file with another hard link, rewritten in little memory",
-        {.setUp = [](Stage& s) { SparseHardLinked(s, qint64(1) << 30); },
+    Add({.tag = "a write failing after bytes were written, replacing",
+         .setUp = OldFile,
+         .faults = {Fail(Call::Sync, EIO)},
+         .told = "Input/output error",
+         .file = File::Same,
+         .holds = {{x, Bytes::Old}},
+         .entries = {x}});
+    Add({.tag = "a write failing after bytes were written, a new name",
+         .faults = {Fail(Call::Sync, EIO)},
+         .told = "Input/output error"});
+    Add({.tag = "a 1 GiB sparse file with another hard link, rewritten in little memory",
+         .setUp = [](Stage& s) { SparseHardLinked(s, qint64(1) << 30); },
          .file = File::Same,
          .holds = {{x, Bytes::New}, {"other.cos", Bytes::New}},
          .entries = {"other.cos", x},
          .check = SmallMemory});
-    Add("a 1 GiB sparse file with another hard link, a write failing, its bytes put back",
-        {.setUp = [](Stage& s) { SparseHardLinked(s, qint64(1) << 30); },
+    Add({.tag = "a 1 GiB sparse file with another hard link, a write failing, its bytes put back",
+         .setUp = [](Stage& s) { SparseHardLinked(s, qint64(1) << 30); },
          .faults = {Fail(Call::Sync, EIO, x).Once()},
          .told = "Input/output error",
          .file = File::Same,
          .holds = {{x, Bytes::Old}},
          .entries = {"other.cos", x},
          .check = SmallMemory});
-    Add("a 30 GB sparse file with another hard link, a write failing, its bytes put back",
-        {.setUp = [](Stage& s) { SparseHardLinked(s, qint64(30) << 30); },
+    Add({.tag = "a 30 GB sparse file with another hard link, a write failing, its bytes put back",
+         .setUp = [](Stage& s) { SparseHardLinked(s, qint64(30) << 30); },
          .faults = {Fail(Call::Sync, EIO, x).Once()},
          .told = "Input/output error",
          .file = File::Same,
@@ -1739,22 +1554,22 @@ void TestReplaceFile::limitsKillsAndRaces_data()
                               "shared/" + LeftoverLike("planteddir01"),
                               "shared/x.cos",
                               "victim"};
-    Add("a new name among another user's entries under a save's names",
-        {.setUp = [](Stage& s) { PlantedLeftovers(s, false); },
+    Add({.tag = "a new name among another user's entries under a save's names",
+         .setUp = [](Stage& s) { PlantedLeftovers(s, false); },
          .name = "shared/x.cos",
          .portable = true,
          .file = File::Made,
          .holds = {{"shared/x.cos", Bytes::New}, {"victim", Bytes::Old}},
          .entries = planted});
-    Add("an existing file among another user's entries under a save's names",
-        {.setUp = [](Stage& s) { PlantedLeftovers(s, true); },
+    Add({.tag = "an existing file among another user's entries under a save's names",
+         .setUp = [](Stage& s) { PlantedLeftovers(s, true); },
          .name = "shared/x.cos",
          .portable = true,
          .file = File::New,
          .holds = {{"shared/x.cos", Bytes::New}, {"victim", Bytes::Old}},
          .entries = planted});
-    Add("a user's new name among root's entries under a save's names",
-        {.setUp = RootsLeftovers,
+    Add({.tag = "a user's new name among root's entries under a save's names",
+         .setUp = RootsLeftovers,
          .name = "shared/x.cos",
          .as = Saver::User,
          .portable = true,
@@ -1764,86 +1579,92 @@ void TestReplaceFile::limitsKillsAndRaces_data()
                      "shared/" + LeftoverLike("rootleftover"),
                      "shared/" + LeftoverLike("planteddir01"), "shared/x.cos"}});
 
-    Add("two processes saving the same name at once", {.setUp = TwoSavers,
-                                                       .saves = 150,
-                                                       .portable = true,
-                                                       .file = File::Made,
-                                                       .holds = {{x, Bytes::OneSaversWhole}},
-                                                       .entries = {x}});
+    Add({.tag = "two processes saving the same name at once",
+         .setUp = TwoSavers,
+         .saves = 150,
+         .portable = true,
+         .file = File::Made,
+         .holds = {{x, Bytes::OneSaversWhole}},
+         .entries = {x}});
 }
 
 void TestReplaceFile::fileSystems_data()
 {
     QTest::addColumn<Row>("row");
 
-    Add("a new name on a read-only mount", {.setUp = ReadOnlyMount,
-                                            .name = "ro/x.cos",
-                                            .portable = true,
-                                            .told = "Read-only file system",
-                                            .entries = {"ro"}});
-    Add("an existing file on a read-only mount",
-        {.setUp = ReadOnlyBindMountWithFile,
+    Add({.tag = "a new name on a read-only mount",
+         .setUp = ReadOnlyMount,
+         .name = "ro/x.cos",
+         .portable = true,
+         .told = "Read-only file system",
+         .entries = {"ro"}});
+    Add({.tag = "an existing file on a read-only mount",
+         .setUp = ReadOnlyBindMountWithFile,
          .name = "ro/x.cos",
          .told = "Read-only file system",
          .file = File::Same,
          .holds = {{"ro/x.cos", Bytes::Old}},
          .entries = {"ro", "ro/x.cos", "src", "src/x.cos"}});
-    Add("a new name on a full file system", {.setUp = FullTmpfs,
-                                             .name = "small/x.cos",
-                                             .portable = true,
-                                             .told = "No space left on device",
-                                             .entries = {"small"}});
-    Add("an existing file on a full file system", {.setUp = FullTmpfsWithFile,
-                                                   .name = "small/x.cos",
-                                                   .portable = true,
-                                                   .told = "No space left on device",
-                                                   .file = File::Same,
-                                                   .holds = {{"small/x.cos", Bytes::Old}},
-                                                   .entries = {"small", "small/x.cos"}});
-    Add("a new name in an append-only directory, made directly",
-        {.setUp = [](Stage& s) { DirectoryWithFlag(s, "+a", false); },
+    Add({.tag = "a new name on a full file system",
+         .setUp = FullTmpfs,
+         .name = "small/x.cos",
+         .portable = true,
+         .told = "No space left on device",
+         .entries = {"small"}});
+    Add({.tag = "an existing file on a full file system",
+         .setUp = FullTmpfsWithFile,
+         .name = "small/x.cos",
+         .portable = true,
+         .told = "No space left on device",
+         .file = File::Same,
+         .holds = {{"small/x.cos", Bytes::Old}},
+         .entries = {"small", "small/x.cos"}});
+    Add({.tag = "a new name in an append-only directory, made directly",
+         .setUp = [](Stage& s) { DirectoryWithFlag(s, "+a", false); },
          .name = "d/x.cos",
          .portable = true,
          .file = File::Made,
          .holds = {{"d/x.cos", Bytes::New}},
          .entries = {"d", "d/x.cos"}});
-    Add("an existing file in an append-only directory, rewritten in place",
-        {.setUp = [](Stage& s) { DirectoryWithFlag(s, "+a", true); },
+    Add({.tag = "an existing file in an append-only directory, rewritten in place",
+         .setUp = [](Stage& s) { DirectoryWithFlag(s, "+a", true); },
          .name = "d/x.cos",
          .file = File::Same,
          .holds = {{"d/x.cos", Bytes::New}},
          .entries = {"d", "d/x.cos"}});
-    Add("a new name in an immutable directory",
-        {.setUp = [](Stage& s) { DirectoryWithFlag(s, "+i", false); },
+    Add({.tag = "a new name in an immutable directory",
+         .setUp = [](Stage& s) { DirectoryWithFlag(s, "+i", false); },
          .name = "d/x.cos",
          .portable = true,
          .told = "Operation not permitted",
          .entries = {"d"}});
-    Add("an existing file in an immutable directory, rewritten in place",
-        {.setUp = [](Stage& s) { DirectoryWithFlag(s, "+i", true); },
+    Add({.tag = "an existing file in an immutable directory, rewritten in place",
+         .setUp = [](Stage& s) { DirectoryWithFlag(s, "+i", true); },
          .name = "d/x.cos",
          .file = File::Same,
          .holds = {{"d/x.cos", Bytes::New}},
          .entries = {"d", "d/x.cos"}});
-    Add("a file bind-mounted over the name, rewritten in place",
-        {.setUp = FileBindMountedOverName,
+    Add({.tag = "a file bind-mounted over the name, rewritten in place",
+         .setUp = FileBindMountedOverName,
          .file = File::Same,
          .holds = {{x, Bytes::New}, {"src.cos", Bytes::New}},
          .entries = {"src.cos", x}});
-    Add("a new name on FUSE", {.setUp = Fuse,
-                               .name = "view/x.cos",
-                               .portable = true,
-                               .file = File::Made,
-                               .holds = {{"view/x.cos", Bytes::New}},
-                               .entries = {"real", "real/x.cos", "view", "view/x.cos"}});
-    Add("an existing file on FUSE", {.setUp = FuseWithFile,
-                                     .name = "view/x.cos",
-                                     .portable = true,
-                                     .file = File::New,
-                                     .holds = {{"view/x.cos", Bytes::New}},
-                                     .entries = {"real", "real/x.cos", "view", "view/x.cos"}});
-    Add("two processes saving the same name at once on FUSE",
-        {.setUp =
+    Add({.tag = "a new name on FUSE",
+         .setUp = Fuse,
+         .name = "view/x.cos",
+         .portable = true,
+         .file = File::Made,
+         .holds = {{"view/x.cos", Bytes::New}},
+         .entries = {"real", "real/x.cos", "view", "view/x.cos"}});
+    Add({.tag = "an existing file on FUSE",
+         .setUp = FuseWithFile,
+         .name = "view/x.cos",
+         .portable = true,
+         .file = File::New,
+         .holds = {{"view/x.cos", Bytes::New}},
+         .entries = {"real", "real/x.cos", "view", "view/x.cos"}});
+    Add({.tag = "two processes saving the same name at once on FUSE",
+         .setUp =
              [](Stage& s) {
                  TwoSavers(s);
                  Fuse(s);

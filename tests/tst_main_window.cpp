@@ -141,10 +141,10 @@ void TestMainWindow::designedPlaces_data()
     QTest::addColumn<bool>("onATab");
     QTest::addColumn<QRect>("place"); // in pixels, a picture's its own size
 
-    for (const tolvane::form::Control& control : tolvane::form::Controls) {
+    for (const tolvane::design::Control& control : tolvane::design::Controls) {
         QTest::newRow(control.name.data())
             << QString::fromUtf8(control.name.data(), static_cast<qsizetype>(control.name.size()))
-            << (control.container != tolvane::form::Window) << control.place.Pixels();
+            << (control.container != tolvane::design::Container::Window) << control.place.Pixels();
     }
 }
 

@@ -1101,9 +1101,18 @@ void TestReplaceFile::Run()
         stage.reports << Decode(saver->Answer());
         const QStringList& outcomes = stage.reports.back().outcomes;
         QCOMPARE(outcomes.size(), row.saves);
+        QStringList others;
         for (const QString& outcome : outcomes) {
-            QCOMPARE(outcome, row.told);
+            if (outcome != row.told) {
+                others << (outcome.isEmpty() ? QStringLiteral("saved") : '"' + outcome + '"');
+            }
         }
+        QVERIFY2(
+            others.isEmpty(),
+            qPrintable(QStringLiteral("%1 of %2 saves were told otherwise: %3")
+                           .arg(others.size())
+                           .arg(outcomes.size())
+                           .arg(others.first(std::min<qsizetype>(others.size(), 3)).join(u", "))));
     }
 
     // Nothing left behind, here or in the temporary folder.
@@ -1487,9 +1496,7 @@ void TestReplaceFile::limitsKillsAndRaces_data()
          .file = File::Same,
          .holds = {{x, Bytes::NewOverOld}, {"x.cos~" + SixRandom, Bytes::Old}},
          .entries = {"other.cos", x, "x.cos~" + SixRandom}});
-    Add({.tag =
-             "a rewrite in place in a read-only directory killed in the middle, its backup in the "
-             "temporary folder",
+    Add({.tag = "a rewrite in a read-only directory killed in the middle, its backup in $TMPDIR",
          .setUp = WritableFileInReadOnlyDirectory,
          .name = "ro/x.cos",
          .as = Saver::User,

@@ -39,12 +39,12 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption, 
 
 QLineEdit* MakeTextBox(QWidget* parent, const QString& name, const QString& text, Twips place)
 {
-    return Place(new OneLineBox(text, parent), name, place);
+    return Place(new BoundLineEdit(text, parent), name, place);
 }
 
 QPlainTextEdit* MakeMultiLineBox(QWidget* parent, const QString& name, Twips place)
 {
-    auto* box = Place(new MultiLineBox(parent), name, place);
+    auto* box = Place(new BoundTextEdit(parent), name, place);
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     // Looking for a word boundary makes the layout of a long unbroken line
     // quadratic: a pasted 1 MB name froze the window for minutes.

@@ -18,7 +18,7 @@
 namespace tolvane {
 namespace {
 
-using form::Kind;
+using design::Kind;
 
 // A row's widget as the class its kind is made of; the caller has checked the kind.
 template <Kind kind>
@@ -55,20 +55,20 @@ protected:
 
 Form::Form(QWidget* client)
 {
-    for (std::size_t row = 0; row < form::Controls.size(); ++row) {
-        widgets_[row] = Create(form::Controls[row], client);
+    for (std::size_t row = 0; row < design::Controls.size(); ++row) {
+        widgets_[row] = Create(design::Controls[row], client);
     }
     NameControls();
     GroupOptions();
     ChainFocus();
 }
 
-QWidget* Form::Create(const form::Control& control, QWidget* client) const
+QWidget* Form::Create(const design::Control& control, QWidget* client)
 {
     static const ObjectFields startValues;
     QWidget* parent = client;
-    if (control.container != form::Window) {
-        parent = Widget<form::RowOf("SSTab1")>()->Page(form::TabIndex(control.container));
+    if (control.container != design::Container::Window) {
+        parent = Widget<design::RowOf("SSTab1")>()->Page(design::TabIndex(control.container));
     }
     const QString name = ToQt(control.name);
     const QString caption = ToQt(control.caption);
@@ -77,7 +77,7 @@ QWidget* Form::Create(const form::Control& control, QWidget* client) const
         auto* tabs = new TabContainer(parent);
         tabs->setObjectName(name);
         tabs->setGeometry(control.place.Pixels());
-        for (const std::string_view tabCaption : form::TabCaptions) {
+        for (const std::string_view tabCaption : design::TabCaptions) {
             tabs->AddTab(ToQt(tabCaption));
         }
         return tabs;
@@ -111,13 +111,13 @@ QWidget* Form::Create(const form::Control& control, QWidget* client) const
 // A control takes its label's caption as its name, which a screen reader reads
 // out (a label's buddy would give it the caption as it stands, colon and all),
 // or else the name its row gives it.
-void Form::NameControls() const
+void Form::NameControls()
 {
-    for (std::size_t row = 0; row < form::Controls.size(); ++row) {
-        const form::Control& control = form::Controls[row];
+    for (std::size_t row = 0; row < design::Controls.size(); ++row) {
+        const design::Control& control = design::Controls[row];
         QWidget* widget = widgets_[row];
         if (!control.label.empty()) {
-            QLabel* label = As<Kind::Label>(widgets_[form::RowOf(control.label)]);
+            QLabel* label = As<Kind::Label>(widgets_[design::RowOf(control.label)]);
             label->setBuddy(widget);
             widget->setAccessibleName(CaptionAsName(label->text()));
         } else if (!control.accessibleName.empty()) {
@@ -136,17 +136,17 @@ void Form::NameControls() const
 // a screen reader reads a group box's title as the name of its buttons' group.
 // Only the chosen button is a step of the focus order, as in every group of
 // option buttons; the arrow keys move between them.
-void Form::GroupOptions() const
+void Form::GroupOptions()
 {
     std::vector<QRadioButton*> options;
     QRect place;
-    for (std::size_t row = 0; row < form::Controls.size(); ++row) {
-        if (form::Controls[row].kind == Kind::Option) {
+    for (std::size_t row = 0; row < design::Controls.size(); ++row) {
+        if (design::Controls[row].kind == Kind::Option) {
             options.push_back(As<Kind::Option>(widgets_[row]));
             place |= widgets_[row]->geometry();
         }
     }
-    auto* group = new UnseenGroup(ToQt(form::OptionGroupName), options.front()->parentWidget());
+    auto* group = new UnseenGroup(ToQt(design::OptionGroupName), options.front()->parentWidget());
     group->setObjectName(QStringLiteral("OptionGroup"));
     group->setGeometry(place);
     // Tab reaches the chosen option only; the arrow keys move between them.
@@ -165,10 +165,10 @@ void Form::GroupOptions() const
 }
 
 // One chain over every tab: Qt skips the controls of the hidden ones.
-void Form::ChainFocus() const
+void Form::ChainFocus()
 {
     QWidget* previous = nullptr;
-    for (const std::size_t row : form::FocusChain) {
+    for (const std::size_t row : design::FocusChain) {
         QWidget* widget = widgets_[row];
         if (QWidget* proxy = widget->focusProxy()) {
             widget = proxy; // the tab container's headers
@@ -183,8 +183,8 @@ void Form::ChainFocus() const
 ObjectFields Form::Snapshot() const
 {
     ObjectFields fields;
-    for (std::size_t row = 0; row < form::Controls.size(); ++row) {
-        const form::Control& control = form::Controls[row];
+    for (std::size_t row = 0; row < design::Controls.size(); ++row) {
+        const design::Control& control = design::Controls[row];
         QWidget* widget = widgets_[row];
         switch (control.kind) {
         case Kind::TextBox:
@@ -210,10 +210,10 @@ ObjectFields Form::Snapshot() const
     return fields;
 }
 
-void Form::Apply(const ObjectFields& values) const
+void Form::Apply(const ObjectFields& values)
 {
-    for (const std::size_t row : form::NewOrder) {
-        const form::Control& control = form::Controls[row];
+    for (const std::size_t row : design::NewOrder) {
+        const design::Control& control = design::Controls[row];
         QWidget* widget = widgets_[row];
         switch (control.kind) {
         case Kind::TextBox:
@@ -241,8 +241,8 @@ void Form::Apply(const ObjectFields& values) const
 std::array<QComboBox*, 4> Form::Lists(std::array<int, 4> ObjectFields::*positions) const
 {
     std::array<QComboBox*, 4> lists{};
-    for (std::size_t row = 0; row < form::Controls.size(); ++row) {
-        const form::Control& control = form::Controls[row];
+    for (std::size_t row = 0; row < design::Controls.size(); ++row) {
+        const design::Control& control = design::Controls[row];
         if (control.kind == Kind::List && control.positions == positions) {
             lists[control.index] = As<Kind::List>(widgets_[row]);
         }

@@ -23,15 +23,15 @@ class TabContainer;
 
 // The Qt class each kind of control is made of.
 // clang-format off
-template <form::Kind> struct WidgetOf;
-template <> struct WidgetOf<form::Kind::Tabs>         { using type = TabContainer; };
-template <> struct WidgetOf<form::Kind::Label>        { using type = QLabel; };
-template <> struct WidgetOf<form::Kind::TextBox>      { using type = QLineEdit; };
-template <> struct WidgetOf<form::Kind::MultiLineBox> { using type = QPlainTextEdit; };
-template <> struct WidgetOf<form::Kind::Button>       { using type = QPushButton; };
-template <> struct WidgetOf<form::Kind::Option>       { using type = QRadioButton; };
-template <> struct WidgetOf<form::Kind::List>         { using type = QComboBox; };
-template <> struct WidgetOf<form::Kind::Picture>      { using type = QLabel; };
+template <design::Kind> struct WidgetOf;
+template <> struct WidgetOf<design::Kind::Tabs>         { using type = TabContainer; };
+template <> struct WidgetOf<design::Kind::Label>        { using type = QLabel; };
+template <> struct WidgetOf<design::Kind::TextBox>      { using type = QLineEdit; };
+template <> struct WidgetOf<design::Kind::MultiLineBox> { using type = QPlainTextEdit; };
+template <> struct WidgetOf<design::Kind::Button>       { using type = QPushButton; };
+template <> struct WidgetOf<design::Kind::Option>       { using type = QRadioButton; };
+template <> struct WidgetOf<design::Kind::List>         { using type = QComboBox; };
+template <> struct WidgetOf<design::Kind::Picture>      { using type = QLabel; };
 // clang-format on
 
 class Form {
@@ -43,7 +43,7 @@ public:
     template <std::size_t row>
     [[nodiscard]] auto* Widget() const
     {
-        return static_cast<typename WidgetOf<form::Controls[row].kind>::type*>(widgets_[row]);
+        return static_cast<typename WidgetOf<design::Controls[row].kind>::type*>(widgets_[row]);
     }
 
     // Every value the controls hold, as typed: lines of a multi-line box
@@ -52,19 +52,19 @@ public:
 
     // Sets the controls that New resets, one after the other in New's order.
     // A text box's change handler runs inside its assignment.
-    void Apply(const ObjectFields& values) const;
+    void Apply(const ObjectFields& values);
 
     // The four lists whose positions fill one of the record's arrays, by index.
     [[nodiscard]] std::array<QComboBox*, 4>
     Lists(std::array<int, 4> ObjectFields::*positions) const;
 
 private:
-    [[nodiscard]] QWidget* Create(const form::Control& control, QWidget* client) const;
-    void NameControls() const;
-    void GroupOptions() const;
-    void ChainFocus() const;
+    [[nodiscard]] QWidget* Create(const design::Control& control, QWidget* client);
+    void NameControls();
+    void GroupOptions();
+    void ChainFocus();
 
-    std::array<QWidget*, form::Controls.size()> widgets_{};
+    std::array<QWidget*, design::Controls.size()> widgets_{};
 };
 
 } // namespace tolvane

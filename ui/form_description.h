@@ -17,7 +17,7 @@
 #include <string_view>
 #include <utility>
 
-namespace tolvane::form {
+namespace tolvane::design {
 
 inline constexpr std::string_view Title = "Tolvane V 1.0";
 // The client area below the menu bar: where it first stands on the screen, and its size.
@@ -136,11 +136,11 @@ constexpr Control List(std::string_view name, Container in, Twips place,
     return list;
 }
 
+// clang-format off
+inline constexpr std::array Controls = [] {
 using enum Container;
 using F = ObjectFields; // in the value column
-
-// clang-format off
-inline constexpr std::array Controls = {
+return std::array{
 //  kind          name             container      left  top   width height  caption, value                         tab  New  label, or else a name; what a button does
     Tabs        ("SSTab1",         Window,       {120,  120,  4335, 3015},                                           0),
     Label       ("Label8",         Window,       {120,  3240, 615,  255},   "Family :"),
@@ -205,6 +205,7 @@ inline constexpr std::array Controls = {
     Picture     ("Image7",         DollsTab,     {3240, 1800, 675,  690},                                                    "Doll"),
     Button      ("Command4",       DollsTab,     {840,  2280, 1215, 375},   "Generate",                             45,      "Builds the doll script"),
 };
+}();
 // clang-format on
 
 // What the rows must agree on, checked as the program compiles.
@@ -297,4 +298,4 @@ constexpr int TabIndex(Container container)
     return static_cast<int>(container) - static_cast<int>(Container::VendorsTab);
 }
 
-} // namespace tolvane::form
+} // namespace tolvane::design

@@ -103,7 +103,7 @@ qsizetype LongestLineAfter(const QTextDocument* document, int from, int to, int 
 
 } // namespace
 
-OneLineBox::OneLineBox(const QString& text, QWidget* parent)
+BoundLineEdit::BoundLineEdit(const QString& text, QWidget* parent)
     : QLineEdit(text, parent)
     , warning_(new LongLineWarning(this))
 {
@@ -117,7 +117,7 @@ OneLineBox::OneLineBox(const QString& text, QWidget* parent)
 
 // A box of one line drops its text where the cursor stands, and gives none
 // away when it is dragged from: a drop only adds.
-void OneLineBox::dropEvent(QDropEvent* event)
+void BoundLineEdit::dropEvent(QDropEvent* event)
 {
     const QMimeData* dropped = event->mimeData();
     if (dropped->hasText() && text().size() + dropped->text().size() > LongestLine) {
@@ -128,13 +128,13 @@ void OneLineBox::dropEvent(QDropEvent* event)
     QLineEdit::dropEvent(event);
 }
 
-MultiLineBox::MultiLineBox(QWidget* parent)
+BoundTextEdit::BoundTextEdit(QWidget* parent)
     : QPlainTextEdit(parent)
     , warning_(new LongLineWarning(this))
 {
 }
 
-void MultiLineBox::insertFromMimeData(const QMimeData* source)
+void BoundTextEdit::insertFromMimeData(const QMimeData* source)
 {
     const QTextCursor cursor = textCursor();
     if (source->hasText() &&
@@ -146,7 +146,7 @@ void MultiLineBox::insertFromMimeData(const QMimeData* source)
     QPlainTextEdit::insertFromMimeData(source);
 }
 
-void MultiLineBox::dropEvent(QDropEvent* event)
+void BoundTextEdit::dropEvent(QDropEvent* event)
 {
     const QMimeData* dropped = event->mimeData();
     if (dropped->hasText()) {

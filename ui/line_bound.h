@@ -19,9 +19,9 @@ class LongLineWarning;
 
 // A box of one line that takes no edit (a key, a paste, a drop) that would
 // make its text longer than LongestLine.
-class OneLineBox final : public QLineEdit {
+class BoundLineEdit final : public QLineEdit {
 public:
-    OneLineBox(const QString& text, QWidget* parent);
+    BoundLineEdit(const QString& text, QWidget* parent);
 
 protected:
     // A refused drop is refused as a whole, so that a box it was dragged from
@@ -35,9 +35,9 @@ private:
 // A box of many lines that takes no paste or drop that would make one of its
 // lines longer than LongestLine. Typing is left free: a line grows a key at a
 // time, and each key costs little at the bound.
-class MultiLineBox final : public QPlainTextEdit {
+class BoundTextEdit final : public QPlainTextEdit {
 public:
-    explicit MultiLineBox(QWidget* parent);
+    explicit BoundTextEdit(QWidget* parent);
 
 protected:
     // Every paste and drop comes through here.

@@ -32,7 +32,7 @@
 
 namespace tolvane {
 
-using form::RowOf;
+using design::RowOf;
 
 Main::Main(QWidget* parent)
     : QWidget(parent,
@@ -48,14 +48,14 @@ Main::Main(QWidget* parent)
     , ScriptField(form_.Widget<RowOf("ScriptField")>())
 {
     setObjectName(QStringLiteral("Main"));
-    setWindowTitle(ToQt(form::Title));
+    setWindowTitle(ToQt(design::Title));
     KeepOffTaskBar(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->setMenuBar(menuBar_);
-    client_->setFixedSize(form::ClientArea.Pixels().size());
+    client_->setFixedSize(design::ClientArea.Pixels().size());
     layout->addWidget(client_);
     CreateMenus();
     CreateKeys();
@@ -123,7 +123,7 @@ void Main::CreateKeys()
 void Main::PlaceOnScreen()
 {
     adjustSize();
-    const QPoint client = form::ClientArea.Pixels().topLeft();
+    const QPoint client = design::ClientArea.Pixels().topLeft();
     setGeometry(QRect(client - QPoint(0, menuBar_->sizeHint().height()), size()));
 }
 

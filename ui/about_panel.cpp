@@ -15,7 +15,7 @@ About::About()
 {
     setObjectName(QStringLiteral("About"));
     // Never drawn, but read by screen readers and window switchers.
-    setWindowTitle(tr("About Tolvane"));
+    setWindowTitle(QString::fromUtf16(AboutTitle));
     setFixedSize(Twips{0, 0, 4665, 3510}.Pixels().size());
     KeepOffTaskBar(this);
 
@@ -31,14 +31,14 @@ About::About()
     headingFont.setBold(true);
 
     // clang-format off
-    MakeLabel(this, QStringLiteral("Label1"),  tr("Tolvane"),                   {600,  120,  3495, 375})->setFont(titleFont);
-    MakeLabel(this, QStringLiteral("Label2"),  tr("by the Tolvane authors"),    {1320, 600,  2415, 255});
-    MakeLabel(this, QStringLiteral("Label6"),  tr("Images from :"),             {240,  1080, 1215, 255})->setFont(headingFont);
-    MakeLabel(this, QStringLiteral("Label7"),  tr("Tolvane"),                   {600,  1440, 735,  255});
-    MakeLabel(this, QStringLiteral("Label8"),  tr("its own artists"),           {600,  1800, 1095, 255});
-    MakeLabel(this, QStringLiteral("Label9"),  tr("drawn anew for"),            {600,  2160, 1455, 255});
-    MakeLabel(this, QStringLiteral("Label10"), tr("this program alone"),        {600,  2520, 1815, 255});
-    MakeLabel(this, QStringLiteral("Label3"),  tr("Idea: the Tolvane authors"), {1560, 3120, 2895, 255});
+    MakeLabel(this, QStringLiteral("Label1"),  QStringLiteral("Tolvane"),                   {600,  120,  3495, 375})->setFont(titleFont);
+    MakeLabel(this, QStringLiteral("Label2"),  QStringLiteral("by the Tolvane authors"),    {1320, 600,  2415, 255});
+    MakeLabel(this, QStringLiteral("Label6"),  QStringLiteral("Images from :"),             {240,  1080, 1215, 255})->setFont(headingFont);
+    MakeLabel(this, QStringLiteral("Label7"),  QStringLiteral("Tolvane"),                   {600,  1440, 735,  255});
+    MakeLabel(this, QStringLiteral("Label8"),  QStringLiteral("its own artists"),           {600,  1800, 1095, 255});
+    MakeLabel(this, QStringLiteral("Label9"),  QStringLiteral("drawn anew for"),            {600,  2160, 1455, 255});
+    MakeLabel(this, QStringLiteral("Label10"), QStringLiteral("this program alone"),        {600,  2520, 1815, 255});
+    MakeLabel(this, QStringLiteral("Label3"),  QStringLiteral("Idea: the Tolvane authors"), {1560, 3120, 2895, 255});
     // clang-format on
     KeepDesignFont(this);
 }

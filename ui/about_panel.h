@@ -6,6 +6,9 @@
 
 namespace tolvane {
 
+// The menu item that shows the panel, and the panel's title.
+inline constexpr char16_t AboutTitle[] = u"About Tolvane";
+
 class About : public QWidget {
     Q_OBJECT
 

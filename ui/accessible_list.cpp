@@ -41,6 +41,7 @@ public:
     QString localizedActionDescription(const QString& action) const override
     {
         if (action == showMenuAction() || action == pressAction()) {
+            // Qt's own words from Qt's catalogue, as its combo box gives them.
             return QComboBox::tr("Open the combo box selection popup");
         }
         return {};

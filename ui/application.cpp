@@ -49,7 +49,7 @@ Application::Application(int& argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
 #endif
     // Lets the desktop match the window to its menu entry and icon.
-    setDesktopFileName(QStringLiteral("io.tolvane.Tolvane"));
+    setDesktopFileName(QStringLiteral(TOLVANE_APP_ID));
     UseProgramIcon(*this);
     setStyle(new DeferredIconStyle);
     setFont(DesignFont());

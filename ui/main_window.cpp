@@ -77,18 +77,18 @@ Main::~Main() = default;
 // clang-format off
 void Main::CreateMenus()
 {
-    QMenu* FileMNU = menuBar_->addMenu(tr("&File"));
+    QMenu* FileMNU = menuBar_->addMenu(QStringLiteral("&File"));
     FileMNU->setObjectName(QStringLiteral("FileMNU"));
-    FileMNU->addAction(tr("New COS"), this, &Main::NewMNU_Click)->setObjectName(QStringLiteral("NewMNU"));
+    FileMNU->addAction(QStringLiteral("New COS"), this, &Main::NewMNU_Click)->setObjectName(QStringLiteral("NewMNU"));
     FileMNU->addSeparator()->setObjectName(QStringLiteral("S"));
-    FileMNU->addAction(tr("Save COS"), this, &Main::SaveMNU_Click)->setObjectName(QStringLiteral("SaveMNU"));
+    FileMNU->addAction(QStringLiteral("Save COS"), this, &Main::SaveMNU_Click)->setObjectName(QStringLiteral("SaveMNU"));
     FileMNU->addSeparator()->setObjectName(QStringLiteral("S2"));
-    FileMNU->addAction(tr("Quit"), this, &Main::QuitMNU_Click)->setObjectName(QStringLiteral("QuitMNU"));
+    FileMNU->addAction(QStringLiteral("Quit"), this, &Main::QuitMNU_Click)->setObjectName(QStringLiteral("QuitMNU"));
 
-    QMenu* HMNU = menuBar_->addMenu(tr("&?"));
+    QMenu* HMNU = menuBar_->addMenu(QStringLiteral("&?"));
     HMNU->setObjectName(QStringLiteral("HMNU"));
-    NameMenuTitle(HMNU, tr("Help"));
-    HMNU->addAction(tr("About Tolvane"), this, &Main::AboutMNU_Click)->setObjectName(QStringLiteral("AboutMNU"));
+    NameMenuTitle(HMNU, QStringLiteral("Help"));
+    HMNU->addAction(QString::fromUtf16(AboutTitle), this, &Main::AboutMNU_Click)->setObjectName(QStringLiteral("AboutMNU"));
 }
 // clang-format on
 
@@ -256,7 +256,7 @@ void Main::SaveMNU_Click()
         // The whole path: started from a desktop menu, the program saves in
         // a folder the user never chose.
         Alerts::Warn(
-            this, tr("The script could not be saved to \"%1\".\n\n%2")
+            this, QStringLiteral("The script could not be saved to \"%1\".\n\n%2")
                       .arg(NameForMessage(QDir::current().absoluteFilePath(fileName)), *failure));
     }
 }

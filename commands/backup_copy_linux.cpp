@@ -137,8 +137,7 @@ std::variant<BackupCopy, QString> BackupCopy::Make(int fd, const struct stat& ol
             error = errno;
             continue;
         }
-        error = CreateBeside(copy.directory_.Get(), folder.isEmpty() ? base : QByteArray("tolvane"),
-                             copy.file_, copy.name_);
+        error = CreateBeside(copy.directory_.Get(), base, copy.file_, copy.name_);
         if (error != 0) {
             continue;
         }

@@ -30,7 +30,7 @@ using linux_files::Reason;
 // The longest a FIFO or a device may keep the window waiting for its reader,
 // over the whole save.
 constexpr int StreamWaitMs = 5000;
-// The longest a save waits for another save of the same file to finish.
+// The longest a save waits for another save into the same directory.
 constexpr int LockWaitMs = 2000;
 
 // What one attempt came to: done, a reason, or a race with another save (a
@@ -223,19 +223,30 @@ Outcome RewriteInPlace(int fd, const struct stat& old, int directory, const QByt
     return Failed(error);
 }
 
-// Waits, a little, for another save of the same file to finish; a lock that
-// stays held (by some other program) is not waited on for ever.
-void WaitForOtherSaves(int fd)
+// Saves into one directory, by this program or another copy of it, take turns
+// (the lock goes with the descriptor), so that two saves of the same name do
+// not meet half-way. A lock that stays held, by some other program, is not
+// waited on for ever, and none is taken in a directory shared with other
+// users (sticky), where anyone could hold it.
+linux_files::Descriptor WaitForOtherSaves(const QByteArray& path)
 {
-    const QDeadlineTimer deadline(LockWaitMs);
-    while (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK && !deadline.hasExpired()) {
-        usleep(10'000);
+    Descriptor directory(open(linux_files::DirectoryAndBase(path).first.constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat facts {};
+    if (!directory.IsOpen() || fstat(directory.Get(), &facts) != 0 ||
+        (facts.st_mode & S_ISVTX) != 0) {
+        return Descriptor();
     }
+    const QDeadlineTimer deadline(LockWaitMs);
+    while (directory.IsOpen() && flock(directory.Get(), LOCK_EX | LOCK_NB) != 0 &&
+           errno == EWOULDBLOCK && !deadline.hasExpired()) {
+        usleep(5'000);
+    }
+    return directory;
 }
 
 Outcome SaveRegular(int fd, const struct stat& old, const FileContents& contents)
 {
-    WaitForOtherSaves(fd);
     const auto realPath = linux_files::RealPath(fd);
     if (!realPath) {
         return Failed(ENAMETOOLONG);
@@ -245,7 +256,7 @@ Outcome SaveRegular(int fd, const struct stat& old, const FileContents& contents
     if (!directory.IsOpen()) {
         return Failed(errno);
     }
-    // Replaced by another save while this one waited.
+    // Replaced by another program since it was opened.
     if (!linux_files::NameLeadsTo(directory.Get(), base, old.st_dev, old.st_ino)) {
         return Raced{EAGAIN};
     }
@@ -316,8 +327,14 @@ Outcome CreateThroughLink(const QByteArray& path, const FileContents& contents)
 // One attempt: what the name leads to decides how it is saved.
 Outcome SaveOnce(const QByteArray& path, const FileContents& contents)
 {
-    const Descriptor fd(open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const Descriptor turn = WaitForOtherSaves(path);
     struct stat there {};
+    // Never opened for writing: closing it would make the system read the
+    // disk's partitions again.
+    if (stat(path.constData(), &there) == 0 && S_ISBLK(there.st_mode)) {
+        return QStringLiteral("It is a block device; block devices are not written.");
+    }
+    const Descriptor fd(open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!fd.IsOpen()) {
         const int error = errno;
         if (error == ENXIO && stat(path.constData(), &there) == 0) {
@@ -345,8 +362,6 @@ Outcome SaveOnce(const QByteArray& path, const FileContents& contents)
     case S_IFIFO:
     case S_IFCHR:
         return WriteStream(fd.Get(), contents);
-    case S_IFBLK:
-        return QStringLiteral("It is a block device; block devices are not written.");
     default:
         return QStringLiteral("It is not a regular file, a device or a FIFO.");
     }
@@ -358,7 +373,7 @@ std::optional<QString> ReplaceFile(const QString& fileName, const FileContents& 
 {
     const QByteArray path = QFile::encodeName(fileName);
     // A race with another save is met by looking again, a few times.
-    constexpr int Attempts = 4;
+    constexpr int Attempts = 8;
     for (int attempt = 1;; ++attempt) {
         const Outcome outcome = SaveOnce(path, contents);
         if (const auto* reason = std::get_if<QString>(&outcome)) {

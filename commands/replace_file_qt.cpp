@@ -10,13 +10,22 @@ std::optional<QString> ReplaceFile(const QString& fileName, const FileContents& 
 {
     QSaveFile file(fileName);
     file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: a failed write then tells its own reason.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         return file.errorString();
     }
-    // A short write or a failed flush (a full disk, a size limit) must not
-    // reach commit(), which would put the incomplete file in place.
+    // A failed write or flush (a full disk, a size limit) must not reach
+    // commit(), which would put the incomplete file in place. A short write
+    // is carried on, so that the write that fails tells why.
     const bool written = contents([&file](QByteArrayView piece) {
-        return file.write(piece.data(), piece.size()) == piece.size();
+        while (!piece.isEmpty()) {
+            const qint64 count = file.write(piece.data(), piece.size());
+            if (count <= 0) {
+                return false;
+            }
+            piece = piece.sliced(count);
+        }
+        return true;
     });
     if (!written || !file.flush()) {
         const QString reason = file.errorString();

@@ -1115,7 +1115,10 @@ void TestReplaceFile::Run()
                            .arg(others.first(std::min<qsizetype>(others.size(), 3)).join(u", "))));
     }
 
-    // Nothing left behind, here or in the temporary folder.
+    // Nothing left behind, here or in the temporary folder. A FUSE file
+    // system keeps a replaced file that was still open under a hidden name
+    // until it hears, a moment after the close, that it was let go.
+    QTRY_VERIFY_WITH_TIMEOUT(!AllEntries().join(u' ').contains(u".fuse_hidden"), 2000);
     const QString unmatched = Unmatched(AllEntries(), row.entries);
     QVERIFY2(unmatched.isEmpty(), qPrintable(unmatched));
 
@@ -1309,6 +1312,17 @@ void TestReplaceFile::ownerModeAclAttributesAndFlags_data()
     // getfacl shows the same mask and group entry afterwards.
     Add({.tag = "an ACL entry for a user, the group gaining no right",
          .setUp = FileWithUserAcl,
+         .file = File::New,
+         .holds = {{x, Bytes::New}},
+         .entries = {x}});
+    // The new file would inherit the directory's default ACL.
+    Add({.tag = "a file without an ACL in a directory with a default one",
+         .setUp =
+             [](Stage& s) {
+                 if (WriteOld(s, QStringLiteral("x.cos"))) {
+                     Try(s, QStringLiteral("setfacl"), {"-d", "-m", "u:nobody:rwx", "."});
+                 }
+             },
          .file = File::New,
          .holds = {{x, Bytes::New}},
          .entries = {x}});
@@ -1544,6 +1558,19 @@ void TestReplaceFile::limitsKillsAndRaces_data()
          .holds = {{x, Bytes::Old}},
          .entries = {"other.cos", x},
          .check = SmallMemory});
+    // The new bytes land where the old file had a hole, which must be a hole
+    // (zeros) again.
+    Add({.tag = "a sparse file starting with a hole, another hard link, a write failing",
+         .setUp =
+             [](Stage& s) {
+                 s.old = {1 << 20, {{1 << 19, "the middle"}}};
+                 HardLinked(s);
+             },
+         .faults = {Fail(Call::Sync, EIO, x).Once()},
+         .told = "Input/output error",
+         .file = File::Same,
+         .holds = {{x, Bytes::Old}},
+         .entries = {"other.cos", x}});
     Add({.tag = "a 30 GB sparse file with another hard link, a write failing, its bytes put back",
          .setUp = [](Stage& s) { SparseHardLinked(s, qint64(30) << 30); },
          .faults = {Fail(Call::Sync, EIO, x).Once()},

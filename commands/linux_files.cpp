@@ -34,6 +34,9 @@ std::optional<QByteArray> RealPath(int fd)
     QByteArray path(PATH_MAX, '\0');
     const ssize_t length =
         readlink(ProcPath(fd).constData(), path.data(), static_cast<std::size_t>(path.size()));
+    if (length >= path.size()) {
+        errno = ENAMETOOLONG;
+    }
     if (length <= 0 || length >= path.size()) {
         return std::nullopt;
     }

@@ -42,7 +42,8 @@ private:
 // /proc/self/fd/N: opening it opens the file itself, whatever its name now.
 [[nodiscard]] QByteArray ProcPath(int fd);
 
-// The path of the file a descriptor was opened on, links resolved.
+// The path of the file a descriptor was opened on, links resolved; nullopt
+// with errno set when the system cannot tell it.
 [[nodiscard]] std::optional<QByteArray> RealPath(int fd);
 
 // "a/b/c" → {"a/b", "c"}; "c" → {".", "c"}; "/c" → {"/", "c"}.

@@ -238,8 +238,8 @@ linux_files::Descriptor WaitForOtherSaves(const QByteArray& path)
         return Descriptor();
     }
     const QDeadlineTimer deadline(LockWaitMs);
-    while (directory.IsOpen() && flock(directory.Get(), LOCK_EX | LOCK_NB) != 0 &&
-           errno == EWOULDBLOCK && !deadline.hasExpired()) {
+    while (flock(directory.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK &&
+           !deadline.hasExpired()) {
         usleep(5'000);
     }
     return directory;
@@ -249,7 +249,7 @@ Outcome SaveRegular(int fd, const struct stat& old, const FileContents& contents
 {
     const auto realPath = linux_files::RealPath(fd);
     if (!realPath) {
-        return Failed(ENAMETOOLONG);
+        return Failed(errno);
     }
     const auto [directoryPath, base] = linux_files::DirectoryAndBase(*realPath);
     const Descriptor directory = linux_files::OpenDirectory(directoryPath);
@@ -290,6 +290,7 @@ Outcome CreateNew(const QByteArray& path, const FileContents& contents)
         const int reason = error != 0 ? error : errno;
         // The entry stays in such a directory; at least it holds nothing.
         if (ftruncate(file.Get(), 0) != 0) {
+            // Nothing more can be done; the first reason is the one to tell.
         }
         return Failed(reason);
     }

@@ -1,9 +1,12 @@
 // The values a generation run works on, and what it hands back to the window.
 #pragma once
 
+#include "member_count.h"
+
 #include <array>
 #include <optional>
 #include <string>
+#include <tuple>
 
 namespace tolvane {
 
@@ -31,6 +34,24 @@ struct ObjectFields {
 
     bool operator==(const ObjectFields&) const = default;
 };
+
+// The record's members in two lists, for code that goes through them all (the
+// fuzzer fills each one): the texts in the record's order, then the others. A
+// member added to the record and to neither list fails the build.
+inline constexpr std::array ObjectTextMembers{
+    &ObjectFields::NameField,    &ObjectFields::QuantityField, &ObjectFields::UsedField,
+    &ObjectFields::FamilyField,  &ObjectFields::GenusField,    &ObjectFields::SpeciesField,
+    &ObjectFields::ClassField,   &ObjectFields::FoodField1,    &ObjectFields::FoodField2,
+    &ObjectFields::FoodField3,   &ObjectFields::FoodField4,    &ObjectFields::DollsField1,
+    &ObjectFields::DollsField2,  &ObjectFields::DollsField3,   &ObjectFields::VendorField1,
+    &ObjectFields::VendorField2, &ObjectFields::VendorField3,  &ObjectFields::VendorField4,
+};
+inline constexpr std::tuple ObjectOtherMembers{&ObjectFields::Option1, &ObjectFields::Infusion,
+                                               &ObjectFields::Amount};
+static_assert(Distinct(ObjectTextMembers), "no text member is named twice");
+static_assert(MemberCount<ObjectFields>() ==
+                  ObjectTextMembers.size() + std::tuple_size_v<decltype(ObjectOtherMembers)>,
+              "every member of ObjectFields is in ObjectTextMembers or ObjectOtherMembers");
 
 struct GenerationOutcome {
     bool ClassUpdated = false;             // the snapshot's ClassField is new and must be shown

@@ -17,6 +17,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <initializer_list>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace tolvane;
@@ -26,27 +27,28 @@ namespace {
 
 using F = ObjectFields;
 
-constexpr std::array TextMembers{
-    &F::NameField,    &F::QuantityField, &F::UsedField,    &F::FamilyField, &F::GenusField,
-    &F::SpeciesField, &F::ClassField,    &F::FoodField1,   &F::FoodField2,  &F::FoodField3,
-    &F::FoodField4,   &F::DollsField1,   &F::DollsField2,  &F::DollsField3, &F::VendorField1,
-    &F::VendorField2, &F::VendorField3,  &F::VendorField4,
-};
+// The members that are not texts take bytes from the end of the input, in
+// ObjectOtherMembers order: the option one, each list position one. A member
+// of a new type needs a Fill of its own.
+void Fill(FuzzedDataProvider& input, bool& option)
+{
+    option = input.ConsumeBool();
+}
 
-// The option and the eight positions are bytes taken from the end of the
-// input; the texts follow from its start in TextMembers order, each ended by a
-// backslash and one more byte ("\\" stands for a backslash).
+void Fill(FuzzedDataProvider& input, std::array<int, 4>& positions)
+{
+    for (int& position : positions) {
+        position = input.ConsumeIntegral<std::uint8_t>();
+    }
+}
+
+// The texts follow from the input's start in ObjectTextMembers order, each
+// ended by a backslash and one more byte ("\\" stands for a backslash).
 ObjectFields Decode(FuzzedDataProvider& input)
 {
     ObjectFields fields;
-    fields.Option1 = input.ConsumeBool();
-    for (int& position : fields.Infusion) {
-        position = input.ConsumeIntegral<std::uint8_t>();
-    }
-    for (int& position : fields.Amount) {
-        position = input.ConsumeIntegral<std::uint8_t>();
-    }
-    for (const auto member : TextMembers) {
+    std::apply([&](auto... member) { (Fill(input, fields.*member), ...); }, ObjectOtherMembers);
+    for (const auto member : ObjectTextMembers) {
         fields.*member = input.ConsumeRandomLengthString();
     }
     return fields;

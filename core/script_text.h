@@ -1,8 +1,5 @@
 // What every script is made of: lines joined by CR LF, with no line break
-// after the last one, field values inserted verbatim. A builder describes its
-// lines once, as a function of a line sink; BuildScript runs that description
-// twice, first to measure the text, then to write it into one buffer reserved
-// to the exact size.
+// after the last one, field values inserted verbatim.
 #pragma once
 
 #include "object_fields.h"
@@ -12,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tolvane {
 
@@ -31,45 +29,30 @@ private:
     std::size_t size_;
 };
 
-template <typename Sink>
-class ScriptLines {
+// A script written line by line, appended as it comes. A first pass to
+// reserve the exact size saved a Generate press nothing but at scripts of
+// several megabytes (docs/performance.md, "Building the script").
+class ScriptText {
 public:
-    explicit ScriptLines(Sink sink)
-        : sink_(sink)
-    {
-    }
-
     template <typename... Pieces>
     void Line(const Pieces&... pieces)
     {
         if (!first_) {
-            sink_(std::string_view("\r\n"));
+            text_.append("\r\n");
         }
         first_ = false;
-        (sink_(std::string_view(pieces)), ...);
+        (text_.append(std::string_view(pieces)), ...);
     }
 
+    [[nodiscard]] std::string Take() && { return std::move(text_); }
+
 private:
-    Sink sink_;
+    std::string text_;
     bool first_ = true;
 };
 
-template <typename Describe>
-[[nodiscard]] std::string BuildScript(const Describe& describe)
-{
-    std::size_t size = 0;
-    ScriptLines measure([&size](std::string_view piece) { size += piece.size(); });
-    describe(measure);
-
-    std::string text;
-    text.reserve(size);
-    ScriptLines write([&text](std::string_view piece) { text.append(piece); });
-    describe(write);
-    return text;
-}
-
 // The six lines that open every script; the body follows with "inst".
-void ScriptHeader(auto& script, std::string_view kindLine, const ObjectFields& fields)
+inline void ScriptHeader(ScriptText& script, std::string_view kindLine, const ObjectFields& fields)
 {
     script.Line("* COS done by Tolvane");
     script.Line(kindLine);
@@ -80,14 +63,14 @@ void ScriptHeader(auto& script, std::string_view kindLine, const ObjectFields& f
 }
 
 // Opens the script an object runs on an event; the three texts go in as typed.
-void ScrpLine(auto& script, std::string_view family, std::string_view genus,
-              std::string_view species, std::string_view event)
+inline void ScrpLine(ScriptText& script, std::string_view family, std::string_view genus,
+                     std::string_view species, std::string_view event)
 {
     script.Line("scrp ", family, " ", genus, " ", species, " ", event);
 }
 
 // The four chemical/amount pairs, pair 0 first, chemical before amount.
-void ChemicalLine(auto& script, const ObjectFields& fields)
+inline void ChemicalLine(ScriptText& script, const ObjectFields& fields)
 {
     const auto& chemical = fields.Infusion;
     const auto& amount = fields.Amount;

@@ -205,6 +205,7 @@ void Main::Generate(Run run)
         outcome = run(fields, IsComplete);
         if (outcome.ScriptText) {
             script = ToQt(*outcome.ScriptText);
+            // Freed before the box takes its copy: a Generate's peak is lower by the script's size.
             outcome.ScriptText->clear();
             outcome.ScriptText->shrink_to_fit();
         }

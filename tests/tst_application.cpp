@@ -14,32 +14,20 @@ class TestApplication : public QObject {
     Q_OBJECT
 
 private slots:
-    void styleLooksUpStandardIconsLate();
-    void fontIsTheDesignFont();
-    void namesItsDesktopEntry();
-    void onlyTheMainWindowEndsTheProgram();
+    void setUpBeforeAnyWindow();
     void survivesAFailedWrite_data();
     void survivesAFailedWrite();
     void windowIsAnnouncedAsAWindow();
 };
 
-void TestApplication::styleLooksUpStandardIconsLate()
+// What the program sets up before its window exists: a style that looks the
+// standard icons up only when one is drawn, the design font, the name of its
+// desktop entry, and that only the main window ends the program.
+void TestApplication::setUpBeforeAnyWindow()
 {
     QVERIFY(dynamic_cast<const tolvane::DeferredIconStyle*>(QApplication::style()));
-}
-
-void TestApplication::fontIsTheDesignFont()
-{
     QCOMPARE(QApplication::font(), tolvane::DesignFont());
-}
-
-void TestApplication::namesItsDesktopEntry()
-{
     QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("io.tolvane.Tolvane"));
-}
-
-void TestApplication::onlyTheMainWindowEndsTheProgram()
-{
     QVERIFY(!QGuiApplication::quitOnLastWindowClosed());
 }
 

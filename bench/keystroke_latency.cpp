@@ -5,6 +5,7 @@
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bench/bench/keystroke_latency
 // (or under scripts/with-x-server for the real display path).
+#include "core/food_script.h"
 #include "find.h"
 #include "gui_test_main.h"
 #include "window_fixture.h"
@@ -15,15 +16,11 @@
 #include <QTabBar>
 #include <QtTest>
 
-#include <optional>
-
-class KeystrokeLatency : public QObject {
+// Each row measures a window of its own.
+class KeystrokeLatency : public WindowFixture {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
-
     void familyKeyToClass_data();
     void familyKeyToClass();
     void generatePressToScript_data();
@@ -31,22 +28,7 @@ private slots:
 
 private:
     static void RepaintedOrNot();
-
-    std::optional<WindowFixture> ui_;
 };
-
-void KeystrokeLatency::initTestCase()
-{
-    ui_.emplace();
-    QVERIFY2(ui_->Error().isEmpty(), qPrintable(ui_->Error()));
-}
-
-void KeystrokeLatency::cleanupTestCase()
-{
-    const QStringList warnings = ui_->Warnings();
-    ui_.reset();
-    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
-}
 
 void KeystrokeLatency::RepaintedOrNot()
 {
@@ -65,8 +47,8 @@ void KeystrokeLatency::familyKeyToClass_data()
 void KeystrokeLatency::familyKeyToClass()
 {
     QFETCH(bool, repainted);
-    auto* family = Find<QLineEdit>(ui_->Window(), QStringLiteral("FamilyField"));
-    auto* classField = Find<QLineEdit>(ui_->Window(), QStringLiteral("ClassField"));
+    auto* family = Find<QLineEdit>(Window(), QStringLiteral("FamilyField"));
+    auto* classField = Find<QLineEdit>(Window(), QStringLiteral("ClassField"));
     family->setFocus();
 
     QSignalSpy classChanges(classField, &QLineEdit::textChanged);
@@ -84,7 +66,6 @@ void KeystrokeLatency::familyKeyToClass()
     QCOMPARE(family->text(), keys % 2 ? QStringLiteral("1") : QStringLiteral("2"));
     QCOMPARE(classField->text(),
              keys % 2 ? QStringLiteral("16777216") : QStringLiteral("33554432"));
-    family->setText(QStringLiteral("0"));
 }
 
 void KeystrokeLatency::generatePressToScript_data()
@@ -97,9 +78,9 @@ void KeystrokeLatency::generatePressToScript_data()
 void KeystrokeLatency::generatePressToScript()
 {
     QFETCH(bool, repainted);
-    Find<QTabBar>(ui_->Window(), QStringLiteral("SSTab1Headers"))->setCurrentIndex(2);
-    auto* generate = Find<QPushButton>(ui_->Window(), QStringLiteral("Command1"));
-    auto* script = Find<QPlainTextEdit>(ui_->Window(), QStringLiteral("ScriptField"));
+    Find<QTabBar>(Window(), QStringLiteral("SSTab1Headers"))->setCurrentIndex(2);
+    auto* generate = Find<QPushButton>(Window(), QStringLiteral("Command1"));
+    auto* script = Find<QPlainTextEdit>(Window(), QStringLiteral("ScriptField"));
     QSignalSpy scriptChanges(script, &QPlainTextEdit::textChanged);
 
     int presses = 0;
@@ -112,9 +93,9 @@ void KeystrokeLatency::generatePressToScript()
         }
     }
     QCOMPARE(scriptChanges.count(), presses);
-    QVERIFY2(script->toPlainText().startsWith(
-                 QStringLiteral("* COS done by Tolvane\n* Auto Food\nname New Object\n")),
-             qPrintable(script->toPlainText()));
+    QCOMPARE(script->toPlainText(),
+             QString::fromStdString(tolvane::GenerateFood(tolvane::ObjectFields{}))
+                 .replace(QLatin1String("\r\n"), QLatin1String("\n")));
 }
 
 TOLVANE_GUI_TEST_MAIN(KeystrokeLatency)

@@ -1,5 +1,6 @@
 #include "find.h"
 #include "gui_test_main.h"
+#include "in_pixels.h"
 #include "window_fixture.h"
 
 #include <QComboBox>
@@ -8,8 +9,6 @@
 #include <QTabBar>
 #include <QtTest>
 
-#include <optional>
-
 namespace {
 // How the panel is left: a click or a mere press of the mouse, a key, or the
 // window system's close.
@@ -17,43 +16,58 @@ enum class Leave { Click, Press, Key, Close };
 } // namespace
 Q_DECLARE_METATYPE(Leave)
 
-class TestAbout : public QObject {
+class TestAbout : public WindowFixture {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
+    void labelPlaces();
     void roundTrip_data();
     void roundTrip();
     void focusComesBackWhereItWas_data();
     void focusComesBackWhereItWas();
-
-private:
-    static QWidget* Panel();
-
-    std::optional<WindowFixture> ui_;
 };
 
-void TestAbout::init()
+namespace {
+
+QString Place(const QString& name, QRect place)
 {
-    ui_.emplace();
-    QVERIFY2(ui_->Error().isEmpty(), qPrintable(ui_->Error()));
+    return QStringLiteral("%1 at %2,%3 %4x%5")
+        .arg(name)
+        .arg(place.left())
+        .arg(place.top())
+        .arg(place.width())
+        .arg(place.height());
 }
 
-void TestAbout::cleanup()
-{
-    ui_.reset();
-}
+} // namespace
 
-QWidget* TestAbout::Panel()
+// Every label of the panel stands where the design puts it, in twips from
+// the panel's top-left corner.
+void TestAbout::labelPlaces()
 {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String("About") && widget->isVisible()) {
-            return widget;
-        }
+    // clang-format off
+    QStringList designed = {
+        Place("Label1",  InPixels(600,  120,  3495, 375)),
+        Place("Label2",  InPixels(1320, 600,  2415, 255)),
+        Place("Label6",  InPixels(240,  1080, 1215, 255)),
+        Place("Label7",  InPixels(600,  1440, 735,  255)),
+        Place("Label8",  InPixels(600,  1800, 1095, 255)),
+        Place("Label9",  InPixels(600,  2160, 1455, 255)),
+        Place("Label10", InPixels(600,  2520, 1815, 255)),
+        Place("Label3",  InPixels(1560, 3120, 2895, 255)),
+    };
+    // clang-format on
+    Trigger(Window(), "AboutMNU");
+    QWidget* panel = Panel();
+    QVERIFY(panel);
+    QStringList shown;
+    for (const QLabel* label : panel->findChildren<QLabel*>()) {
+        shown << Place(label->objectName(), label->geometry());
     }
-    return nullptr;
+    // Every label the panel has, whatever order it made them in.
+    shown.sort();
+    designed.sort();
+    QCOMPARE(shown, designed);
 }
 
 void TestAbout::roundTrip_data()
@@ -91,17 +105,17 @@ void TestAbout::roundTrip()
     QFETCH(QString, where);
     QFETCH(int, key);
 
-    Find<QLineEdit>(ui_->Window(), QStringLiteral("NameField"))->setText(QStringLiteral("kept"));
-    Find<QComboBox>(ui_->Window(), QStringLiteral("Amount(2)"))->setCurrentIndex(42);
-    Find<QTabBar>(ui_->Window(), QStringLiteral("SSTab1Headers"))->setCurrentIndex(3);
-    const tolvane::ObjectFields before = ui_->Window().Snapshot();
+    Find<QLineEdit>(Window(), QStringLiteral("NameField"))->setText(QStringLiteral("kept"));
+    Find<QComboBox>(Window(), QStringLiteral("Amount(2)"))->setCurrentIndex(42);
+    Find<QTabBar>(Window(), QStringLiteral("SSTab1Headers"))->setCurrentIndex(3);
+    const tolvane::ObjectFields before = Window().Snapshot();
 
     for (int time = 0; time < 2; ++time) {
-        ui_->Window().move(300 + 40 * time, 200);
-        Trigger(ui_->Window(), "AboutMNU");
+        Window().move(300 + 40 * time, 200);
+        Trigger(Window(), "AboutMNU");
         QWidget* panel = Panel();
         QVERIFY(panel);
-        QVERIFY(!ui_->Window().isVisible());
+        QVERIFY(!Window().isVisible());
         // It has the keyboard, as it must for the keys that dismiss it.
         QVERIFY(QTest::qWaitForWindowActive(panel));
         QCOMPARE(panel->geometry(), QRect(185, 125, 311, 234));
@@ -134,10 +148,10 @@ void TestAbout::roundTrip()
         }
 
         QVERIFY(!Panel());
-        QVERIFY(ui_->Window().isVisible());
-        QCOMPARE(ui_->Window().Snapshot(), before);
-        QCOMPARE(Find<QTabBar>(ui_->Window(), QStringLiteral("SSTab1Headers"))->currentIndex(), 3);
-        QCOMPARE(Find<QComboBox>(ui_->Window(), QStringLiteral("Infusion(0)"))->count(), 256);
+        QVERIFY(Window().isVisible());
+        QCOMPARE(Window().Snapshot(), before);
+        QCOMPARE(Find<QTabBar>(Window(), QStringLiteral("SSTab1Headers"))->currentIndex(), 3);
+        QCOMPARE(Find<QComboBox>(Window(), QStringLiteral("Infusion(0)"))->count(), 256);
     }
 }
 
@@ -164,7 +178,7 @@ void TestAbout::focusComesBackWhereItWas()
     QFETCH(int, tab);
     QFETCH(bool, activatedWhileHidden);
 
-    tolvane::Main& main = ui_->Window();
+    tolvane::Main& main = Window();
     main.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&main));
     Find<QTabBar>(main, QStringLiteral("SSTab1Headers"))->setCurrentIndex(tab);

@@ -11,15 +11,10 @@
 #include <QTabBar>
 #include <QtTest>
 
-#include <optional>
-
-class TestAccessibility : public QObject {
+class TestAccessibility : public WindowFixture {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void controls_data();
     void controls();
     void namesTellApartWhatIsShownTogether_data();
@@ -35,31 +30,7 @@ private:
     {
         return QAccessible::queryAccessibleInterface(object);
     }
-    static QWidget* Panel();
-
-    std::optional<WindowFixture> ui_;
 };
-
-void TestAccessibility::init()
-{
-    ui_.emplace();
-    QVERIFY2(ui_->Error().isEmpty(), qPrintable(ui_->Error()));
-}
-
-void TestAccessibility::cleanup()
-{
-    ui_.reset();
-}
-
-QWidget* TestAccessibility::Panel()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String("About") && widget->isVisible()) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
 
 void TestAccessibility::controls_data()
 {
@@ -129,7 +100,7 @@ void TestAccessibility::controls()
     QFETCH(QString, name);
     QFETCH(QAccessible::Role, role);
 
-    QAccessibleInterface* interface = Interface(Find(ui_->Window(), control));
+    QAccessibleInterface* interface = Interface(Find(Window(), control));
     QVERIFY(interface);
     QCOMPARE(interface->text(QAccessible::Name), name);
     QCOMPARE(interface->role(), role);
@@ -154,7 +125,7 @@ void TestAccessibility::namesTellApartWhatIsShownTogether()
     QFETCH(int, tab);
     QFETCH(int, named);
 
-    Find<QTabBar>(ui_->Window(), QStringLiteral("SSTab1Headers"))->setCurrentIndex(tab);
+    Find<QTabBar>(Window(), QStringLiteral("SSTab1Headers"))->setCurrentIndex(tab);
     QStringList names;
     const std::function<void(QAccessibleInterface*)> collect = [&](QAccessibleInterface* node) {
         const QAccessible::State state = node->state();
@@ -172,7 +143,7 @@ void TestAccessibility::namesTellApartWhatIsShownTogether()
             collect(node->child(i));
         }
     };
-    collect(Interface(&ui_->Window()));
+    collect(Interface(&Window()));
 
     QCOMPARE(names.size(), named);
     QVERIFY2(!names.contains(QString()), qPrintable(names.join(QLatin1String(" | "))));
@@ -183,7 +154,7 @@ void TestAccessibility::namesTellApartWhatIsShownTogether()
 
 void TestAccessibility::listsReadTheirItemAsValue()
 {
-    auto* list = Find<QComboBox>(ui_->Window(), QStringLiteral("Infusion(1)"));
+    auto* list = Find<QComboBox>(Window(), QStringLiteral("Infusion(1)"));
     list->setCurrentIndex(3);
     QAccessibleInterface* interface = Interface(list);
     QCOMPARE(interface->text(QAccessible::Name), QStringLiteral("Chemical 2"));
@@ -209,7 +180,7 @@ void TestAccessibility::listsReadTheirItemAsValue()
 void TestAccessibility::tabsAndMenus()
 {
     QAccessibleInterface* headers =
-        Interface(Find<QTabBar>(ui_->Window(), QStringLiteral("SSTab1Headers")));
+        Interface(Find<QTabBar>(Window(), QStringLiteral("SSTab1Headers")));
     QStringList tabs;
     for (int i = 0; i < 4; ++i) {
         QCOMPARE(headers->child(i)->role(), QAccessible::PageTab);
@@ -218,7 +189,7 @@ void TestAccessibility::tabsAndMenus()
     QCOMPARE(tabs, (QStringList{"Vendors", "Infusions", "Foods", "Dolls"}));
 
     // The menu titles and items as they read, without their access keys' marks.
-    QAccessibleInterface* menuBar = Interface(ui_->Window().findChild<QMenuBar*>());
+    QAccessibleInterface* menuBar = Interface(Window().findChild<QMenuBar*>());
     QStringList menus;
     for (int i = 0; i < menuBar->childCount(); ++i) {
         QAccessibleInterface* title = menuBar->child(i);
@@ -238,7 +209,7 @@ void TestAccessibility::tabsAndMenus()
 
 void TestAccessibility::aboutPanelIsADialogWhoseTextsCanBeRead()
 {
-    Trigger(ui_->Window(), "AboutMNU");
+    Trigger(Window(), "AboutMNU");
     QWidget* panel = Panel();
     QVERIFY(panel);
     QAccessibleInterface* interface = Interface(panel);
@@ -270,7 +241,7 @@ void TestAccessibility::whereTheUserIs()
 {
     // Four headers, and nothing else (no scroll buttons, which nothing shows).
     QAccessibleInterface* headers =
-        Interface(Find<QTabBar>(ui_->Window(), QStringLiteral("SSTab1Headers")));
+        Interface(Find<QTabBar>(Window(), QStringLiteral("SSTab1Headers")));
     QCOMPARE(headers->childCount(), 4);
     QCOMPARE(headers->indexOfChild(headers->child(3)), 3);
 
@@ -278,10 +249,10 @@ void TestAccessibility::whereTheUserIs()
     const QStringList buttons = {"Command2", "Command3", "Command1", "Command4"};
     const QStringList builds = {"vendor", "infusion", "food", "doll"};
     for (int tab = 0; tab < 4; ++tab) {
-        QAccessibleInterface* page = Interface(Find(ui_->Window(), buttons[tab]))->parent();
+        QAccessibleInterface* page = Interface(Find(Window(), buttons[tab]))->parent();
         QCOMPARE(page->role(), QAccessible::PropertyPage);
         QCOMPARE(page->text(QAccessible::Name), tabs[tab]);
-        QAccessibleInterface* button = Interface(Find(ui_->Window(), buttons[tab]));
+        QAccessibleInterface* button = Interface(Find(Window(), buttons[tab]));
         QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Generate"));
         QCOMPARE(button->text(QAccessible::Description),
                  QStringLiteral("Builds the %1 script").arg(builds[tab]));
@@ -290,8 +261,8 @@ void TestAccessibility::whereTheUserIs()
     // The option buttons are labelled by their group, which a screen reader
     // says before the first of them it reaches.
     for (const char* option : {"Option1", "Option2"}) {
-        const auto labels = Interface(Find(ui_->Window(), QString::fromLatin1(option)))
-                                ->relations(QAccessible::Label);
+        const auto labels =
+            Interface(Find(Window(), QString::fromLatin1(option)))->relations(QAccessible::Label);
         QCOMPARE(labels.size(), 1);
         QCOMPARE(labels.first().first->text(QAccessible::Name),
                  QStringLiteral("What the vendor dispenses"));
@@ -303,7 +274,7 @@ void TestAccessibility::whereTheUserIs()
 // then would be announced.
 void TestAccessibility::nothingOfTheHiddenMainIsAnnounced()
 {
-    tolvane::Main& main = ui_->Window();
+    tolvane::Main& main = Window();
     main.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&main));
     Find(main, QStringLiteral("NameField"))->setFocus(Qt::MouseFocusReason);

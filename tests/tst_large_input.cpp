@@ -16,12 +16,14 @@
 #include <QTabBar>
 #include <QtTest>
 
-#include <optional>
-
 namespace {
 
 constexpr int OneMegabyte = 1 << 20;
 using tolvane::LongestLine;
+
+// What the user is told of an edit that is refused.
+const QString LongLineWarning = QStringLiteral(
+    "A line in this box holds at most 32767 characters, so its text was left as it was.");
 
 // The texts every field of one line gets, and the numbers family, genus and
 // species get (on the window and for the vendor's created object).
@@ -41,12 +43,10 @@ QString WithCrLf(QString text)
 
 } // namespace
 
-class TestLargeInput : public QObject {
+class TestLargeInput : public WindowFixture {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
     void generateAndSave_data();
     void generateAndSave();
     void editsBeyondTheLongestLineAreRefusedWhole_data();
@@ -57,25 +57,12 @@ private slots:
 private:
     void Enter(const QString& name, const QString& text, bool paste);
     [[nodiscard]] qint64 MillisecondsToOpenTheMenu() const;
-
-    std::optional<WindowFixture> ui_;
 };
-
-void TestLargeInput::init()
-{
-    ui_.emplace();
-    QVERIFY2(ui_->Error().isEmpty(), qPrintable(ui_->Error()));
-}
-
-void TestLargeInput::cleanup()
-{
-    ui_.reset();
-}
 
 // Sets a field's text, or pastes it over the field's whole text.
 void TestLargeInput::Enter(const QString& name, const QString& text, bool paste)
 {
-    auto* box = Find<QLineEdit>(ui_->Window(), name);
+    auto* box = Find<QLineEdit>(Window(), name);
     if (!paste) {
         box->setText(text);
         return;
@@ -89,8 +76,8 @@ void TestLargeInput::Enter(const QString& name, const QString& text, bool paste)
 // How long after a click on the menu bar the File menu is up.
 qint64 TestLargeInput::MillisecondsToOpenTheMenu() const
 {
-    auto* menuBar = ui_->Window().findChild<QMenuBar*>();
-    auto* file = Find<QMenu>(ui_->Window(), QStringLiteral("FileMNU"));
+    auto* menuBar = Window().findChild<QMenuBar*>();
+    auto* file = Find<QMenu>(Window(), QStringLiteral("FileMNU"));
     QElapsedTimer clock;
     clock.start();
     QTest::mouseClick(menuBar, Qt::LeftButton, {},
@@ -142,7 +129,7 @@ void TestLargeInput::generateAndSave()
     for (const char* name : NumberFields) {
         Enter(QString::fromLatin1(name), number, paste);
     }
-    auto* box = Find<QPlainTextEdit>(ui_->Window(), QStringLiteral("FoodField4"));
+    auto* box = Find<QPlainTextEdit>(Window(), QStringLiteral("FoodField4"));
     QGuiApplication::clipboard()->setText(eaten);
     box->paste();
 
@@ -156,11 +143,9 @@ void TestLargeInput::generateAndSave()
         Enter(QStringLiteral("NameField"), text, paste);
         QElapsedTimer clock;
         clock.start();
-        QTest::mouseClick(Find<QPushButton>(ui_->Window(), QString::fromLatin1(button)),
-                          Qt::LeftButton);
-        Find<QLineEdit>(ui_->Window(), QStringLiteral("NameField"))
-            ->setText(QStringLiteral("saved"));
-        Trigger(ui_->Window(), "SaveMNU");
+        QTest::mouseClick(Find<QPushButton>(Window(), QString::fromLatin1(button)), Qt::LeftButton);
+        Find<QLineEdit>(Window(), QStringLiteral("NameField"))->setText(QStringLiteral("saved"));
+        Trigger(Window(), "SaveMNU");
         qInfo("%s, %s: Generate + Save took %lld ms", QTest::currentDataTag(), button,
               clock.elapsed());
 
@@ -176,8 +161,8 @@ void TestLargeInput::generateAndSave()
         QCOMPARE(bytes.count('\r'), bytes.count("\r\n"));
         QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
     }
-    QCOMPARE(ui_->Beeps(), 0);
-    QVERIFY2(ui_->Warnings().isEmpty(), qPrintable(ui_->Warnings().join(QLatin1Char('\n'))));
+    QCOMPARE(Beeps(), 0);
+    QVERIFY2(Warnings().isEmpty(), qPrintable(Warnings().join(QLatin1Char('\n'))));
 }
 
 namespace {
@@ -225,16 +210,29 @@ void TestLargeInput::editsBeyondTheLongestLineAreRefusedWhole_data()
     const QString tenMegabytes(10 * OneMegabyte, QLatin1Char('8'));
     const QString oneTooMany(LongestLine + 1, QLatin1Char('8'));
     const QString justFits(LongestLine, QLatin1Char('8'));
+    // Each refusal beside the edit of the same kind, into the same box, that
+    // just fits.
     QTest::newRow("10 MB pasted over the name")
         << "NameField" << digits(10) << Edit::PasteOverAll << tenMegabytes << true;
+    QTest::newRow("exactly as much as fits, pasted over the name")
+        << "NameField" << digits(10) << Edit::PasteOverAll << justFits << false;
     QTest::newRow("10 MB pasted after the family")
         << "FamilyField" << digits(1) << Edit::PasteAtEnd << tenMegabytes << true;
+    QTest::newRow("exactly as much as fits, pasted after the family")
+        << "FamilyField" << digits(1) << Edit::PasteAtEnd << justFits.left(LongestLine - 1)
+        << false;
     QTest::newRow("one more than fits, pasted over a created object's species")
         << "VendorField4" << digits(1) << Edit::PasteOverAll << oneTooMany << true;
+    QTest::newRow("exactly as much as fits, pasted over a created object's species")
+        << "VendorField4" << digits(1) << Edit::PasteOverAll << justFits << false;
     QTest::newRow("one more than fits, pasted after the image file")
         << "FoodField1" << digits(4) << Edit::PasteAtEnd << justFits.left(LongestLine - 3) << true;
+    QTest::newRow("exactly as much as fits, pasted after the image file")
+        << "FoodField1" << digits(4) << Edit::PasteAtEnd << justFits.left(LongestLine - 4) << false;
     QTest::newRow("a key typed into a full class box")
         << "ClassField" << digits(LongestLine) << Edit::TypeAtTheEnd << "8" << true;
+    QTest::newRow("a key typed into a class box one short of full")
+        << "ClassField" << digits(LongestLine - 1) << Edit::TypeAtTheEnd << "8" << false;
     QTest::newRow("exactly as much as fits, pasted after the quantity")
         << "QuantityField" << digits(3) << Edit::PasteAtEnd << justFits.left(LongestLine - 3)
         << false;
@@ -243,16 +241,24 @@ void TestLargeInput::editsBeyondTheLongestLineAreRefusedWhole_data()
 
     QTest::newRow("10 MB in one line pasted over the script")
         << "ScriptField" << digits(10) << Edit::PasteOverAll << tenMegabytes << true;
+    QTest::newRow("the longest line pasted over the script")
+        << "ScriptField" << digits(10) << Edit::PasteOverAll << justFits << false;
     QTest::newRow("a line that joins the last one and makes it one too long")
         << "ScriptField"
         << "inst\n" + digits(10) << Edit::PasteAtEnd << justFits.left(LongestLine - 10) + "8\nendm"
         << true;
+    QTest::newRow("a line that joins the last one and makes it just as long as fits")
+        << "ScriptField"
+        << "inst\n" + digits(10) << Edit::PasteAtEnd << justFits.left(LongestLine - 10) + "\nendm"
+        << false;
     QTest::newRow("the longest line, many times, pasted after the script")
         << "ScriptField"
         << "inst\n"
         << Edit::PasteAtEnd << (justFits + QLatin1Char('\n')).repeated(8) << false;
     QTest::newRow("one more than fits, pasted into what the food does")
         << "FoodField4" << digits(1) << Edit::PasteOverAll << oneTooMany << true;
+    QTest::newRow("exactly as much as fits, pasted into what the food does")
+        << "FoodField4" << digits(1) << Edit::PasteOverAll << justFits << false;
 }
 
 // A refused edit leaves the box as it was and says so once; an edit that
@@ -266,9 +272,9 @@ void TestLargeInput::editsBeyondTheLongestLineAreRefusedWhole()
     QFETCH(QString, added);
     QFETCH(bool, refused);
 
-    QWidget* box = Find(ui_->Window(), field);
+    QWidget* box = Find(Window(), field);
     // The box is on show, as when the user pastes into it.
-    Find<QTabBar>(ui_->Window(), QStringLiteral("SSTab1Headers"))
+    Find<QTabBar>(Window(), QStringLiteral("SSTab1Headers"))
         ->setCurrentIndex(field == QLatin1String("FoodField4") ? 2 : 0);
     SetText(box, before);
     box->setFocus();
@@ -290,9 +296,7 @@ void TestLargeInput::editsBeyondTheLongestLineAreRefusedWhole()
 
     if (refused) {
         QCOMPARE(Text(box), before);
-        QTRY_COMPARE(ui_->Warnings().size(), 1);
-        QVERIFY2(ui_->Warnings().first().contains(QString::number(LongestLine)),
-                 qPrintable(ui_->Warnings().first()));
+        QTRY_COMPARE(Warnings().size(), 1);
     } else {
         QCOMPARE(Text(box), edit == Edit::PasteOverAll ? added : before + added);
     }
@@ -301,8 +305,8 @@ void TestLargeInput::editsBeyondTheLongestLineAreRefusedWhole()
     QVERIFY2(toOpenTheMenu >= 0 && toOpenTheMenu < 1000,
              qPrintable(QStringLiteral("%1 ms").arg(toOpenTheMenu)));
     // Still one warning: nothing else was refused.
-    QCOMPARE(ui_->Warnings().size(), refused ? 1 : 0);
-    QCOMPARE(ui_->Beeps(), 0);
+    QCOMPARE(TakeWarnings(), refused ? QStringList{LongLineWarning} : QStringList{});
+    QCOMPARE(Beeps(), 0);
 }
 
 void TestLargeInput::dropsBeyondTheLongestLineAreRefusedWhole_data()
@@ -312,11 +316,18 @@ void TestLargeInput::dropsBeyondTheLongestLineAreRefusedWhole_data()
     QTest::addColumn<bool>("wholeScript"); // dragged: the whole script, or its first line
     QTest::addColumn<bool>("refused");
 
-    const int fits = LongestLine - 10; // "short line" joins it and just fits
-    QTest::newRow("the whole script onto the name") << "NameField" << 32760 << true << true;
-    QTest::newRow("the first line into the long line") << "ScriptField" << 32760 << false << true;
+    // "short line" joins the long line; the whole script, "short line" and a
+    // line break included, joins the name's "New Object".
+    const int fitsTheLine = LongestLine - 10;
+    const int fitsTheName = LongestLine - 10 - 11;
+    QTest::newRow("the whole script onto the name, one character too many")
+        << "NameField" << fitsTheName + 1 << true << true;
+    QTest::newRow("the whole script onto the name, just fitting")
+        << "NameField" << fitsTheName << true << false;
+    QTest::newRow("the first line into the long line, one character too many")
+        << "ScriptField" << fitsTheLine + 1 << false << true;
     QTest::newRow("the first line into a line it just fits")
-        << "ScriptField" << fits << false << false;
+        << "ScriptField" << fitsTheLine << false << false;
 }
 
 // A move dragged out of the script box and refused where it is dropped leaves
@@ -329,7 +340,7 @@ void TestLargeInput::dropsBeyondTheLongestLineAreRefusedWhole()
     QFETCH(bool, wholeScript);
     QFETCH(bool, refused);
 
-    auto* script = Find<QPlainTextEdit>(ui_->Window(), QStringLiteral("ScriptField"));
+    auto* script = Find<QPlainTextEdit>(Window(), QStringLiteral("ScriptField"));
     const QString before = QStringLiteral("short line\n") + QString(longLine, QLatin1Char('x'));
     script->setPlainText(before);
     QTextCursor selection(script->document());
@@ -339,9 +350,11 @@ void TestLargeInput::dropsBeyondTheLongestLineAreRefusedWhole()
     auto* mime = new QMimeData;
     mime->setText(selection.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
 
-    QWidget* box = Find(ui_->Window(), target);
-    const QString nameBefore = Text(Find(ui_->Window(), QStringLiteral("NameField")));
+    QWidget* const targetBox = Find(Window(), target);
+    const QString targetBefore = Text(targetBox);
+    const QString nameBefore = Text(Find(Window(), QStringLiteral("NameField")));
     // Dropped at the end of the long line, or after the name.
+    QWidget* box = targetBox;
     QPoint at = box->rect().center();
     if (target == QLatin1String("ScriptField")) {
         QTextCursor end(script->document());
@@ -361,13 +374,16 @@ void TestLargeInput::dropsBeyondTheLongestLineAreRefusedWhole()
     QCOMPARE(drop.isAccepted(), !refused);
     if (refused) {
         QCOMPARE(Text(script), before);
-        QCOMPARE(Text(Find(ui_->Window(), QStringLiteral("NameField"))), nameBefore);
-        QTRY_COMPARE(ui_->Warnings().size(), 1);
+        QCOMPARE(Text(Find(Window(), QStringLiteral("NameField"))), nameBefore);
+        QTRY_COMPARE(Warnings().size(), 1);
     } else {
         // Outside a real drag the event names no source, so the text is copied.
-        QCOMPARE(Text(script), before + QStringLiteral("short line"));
-        QCOMPARE(ui_->Warnings().size(), 0);
+        QCOMPARE(Text(targetBox), targetBefore + mime->text());
+        if (targetBox != script) {
+            QCOMPARE(Text(script), before);
+        }
     }
+    QCOMPARE(TakeWarnings(), refused ? QStringList{LongLineWarning} : QStringList{});
     delete mime;
 }
 

@@ -1,5 +1,10 @@
+#include "core/doll_script.h"
+#include "core/food_script.h"
+#include "core/infusion_script.h"
+#include "core/vendor_script.h"
 #include "find.h"
 #include "gui_test_main.h"
+#include "in_pixels.h"
 #include "ui/alerts.h"
 #include "ui/form_description.h"
 #include "window_fixture.h"
@@ -16,22 +21,253 @@
 #include <QtTest>
 
 #include <functional>
-#include <optional>
 
 using Edits = QList<QPair<QString, QString>>; // control name, text typed over it
+using Run = tolvane::GenerationOutcome (*)(tolvane::ObjectFields&, bool&);
 Q_DECLARE_METATYPE(Edits)
+Q_DECLARE_METATYPE(Run)
 Q_DECLARE_METATYPE(std::function<void(tolvane::Main&)>)
 
-class TestMainWindow : public QObject {
+namespace {
+
+// Where a control stands: on the window's client area, or on a tab.
+enum Where { OnTheWindow = -1, VendorsTab, InfusionsTab, FoodsTab, DollsTab };
+
+struct Place {
+    const char* control;
+    Where where;
+    int left, top, width, height; // twips; a picture's width and height are its own size
+};
+
+// Where the design puts every control, measured from the top-left corner of
+// the client area below the menu bar, or for a control on a tab from the tab
+// container's, header row included.
+// clang-format off
+constexpr Place DesignedPlaces[] = {
+    {"SSTab1",        OnTheWindow,  120,  120,  4335, 3015},
+    {"Label8",        OnTheWindow,  120,  3240, 615,  255},
+    {"FamilyField",   OnTheWindow,  960,  3240, 855,  285},
+    {"Label9",        OnTheWindow,  120,  3600, 615,  255},
+    {"GenusField",    OnTheWindow,  960,  3600, 855,  285},
+    {"Label11",       OnTheWindow,  2160, 3600, 735,  255},
+    {"ClassField",    OnTheWindow,  2880, 3600, 1455, 285},
+    {"Label10",       OnTheWindow,  120,  3960, 735,  255},
+    {"SpeciesField",  OnTheWindow,  960,  3960, 855,  285},
+    {"Label5",        OnTheWindow,  120,  4320, 615,  255},
+    {"NameField",     OnTheWindow,  1080, 4320, 3375, 285},
+    {"Label6",        OnTheWindow,  120,  4680, 735,  255},
+    {"QuantityField", OnTheWindow,  1080, 4680, 3375, 285},
+    {"Label7",        OnTheWindow,  120,  5040, 735,  255},
+    {"UsedField",     OnTheWindow,  1080, 5040, 3375, 285},
+    {"ScriptField",   OnTheWindow,  120,  5400, 4335, 1215},
+
+    {"Label12",       VendorsTab,   240,  480,  975,  255},
+    {"VendorField1",  VendorsTab,   1200, 480,  975,  285},
+    {"Command2",      VendorsTab,   2760, 480,  1335, 375},
+    {"Label13",       VendorsTab,   120,  960,  1695, 255},
+    {"Image1",        VendorsTab,   1920, 1080, 1155, 1785},
+    {"Image2",        VendorsTab,   3120, 1080, 1155, 1785},
+    {"VendorField2",  VendorsTab,   360,  1320, 1335, 285},
+    {"VendorField3",  VendorsTab,   360,  1680, 1335, 285},
+    {"VendorField4",  VendorsTab,   360,  2040, 1335, 285},
+    {"Option1",       VendorsTab,   120,  2520, 735,  195},
+    {"Option2",       VendorsTab,   960,  2520, 855,  195},
+
+    {"Image4",        InfusionsTab, 3240, 480,  870,  870},
+    {"Infusion(0)",   InfusionsTab, 240,  840,  1815, 315},
+    {"Amount(0)",     InfusionsTab, 2160, 840,  975,  315},
+    {"Infusion(1)",   InfusionsTab, 240,  1200, 1815, 315},
+    {"Amount(1)",     InfusionsTab, 2160, 1200, 975,  315},
+    {"Infusion(2)",   InfusionsTab, 240,  1560, 1815, 315},
+    {"Amount(2)",     InfusionsTab, 2160, 1560, 975,  315},
+    {"Image5",        InfusionsTab, 3240, 1680, 870,  870},
+    {"Infusion(3)",   InfusionsTab, 240,  1920, 1815, 315},
+    {"Amount(3)",     InfusionsTab, 2160, 1920, 975,  315},
+    {"Command3",      InfusionsTab, 240,  2400, 1815, 375},
+
+    {"Label1",        FoodsTab,     240,  480,  855,  255},
+    {"FoodField1",    FoodsTab,     1800, 480,  735,  285},
+    {"Command1",      FoodsTab,     2880, 480,  1215, 375},
+    {"Label2",        FoodsTab,     240,  840,  1095, 255},
+    {"FoodField2",    FoodsTab,     1800, 840,  735,  285},
+    {"Image3",        FoodsTab,     3000, 960,  735,  570},
+    {"Label3",        FoodsTab,     240,  1200, 1575, 255},
+    {"FoodField3",    FoodsTab,     1800, 1200, 735,  285},
+    {"Label4",        FoodsTab,     240,  1680, 3255, 375},
+    {"FoodField4",    FoodsTab,     240,  2040, 3855, 735},
+
+    {"Label14",       DollsTab,     240,  600,  855,  255},
+    {"DollsField1",   DollsTab,     1800, 600,  855,  285},
+    {"Label15",       DollsTab,     240,  960,  975,  255},
+    {"DollsField2",   DollsTab,     1800, 960,  855,  285},
+    {"Image6",        DollsTab,     3480, 1080, 615,  615},
+    {"Label16",       DollsTab,     240,  1320, 1455, 255},
+    {"DollsField3",   DollsTab,     1800, 1320, 855,  285},
+    {"Image7",        DollsTab,     3240, 1800, 675,  690},
+    {"Command4",      DollsTab,     840,  2280, 1215, 375},
+};
+// clang-format on
+
+constexpr const char* Checked = "checked";
+constexpr const char* Unchecked = "unchecked";
+
+struct Designed {
+    const char* control;
+    const char* start;    // as the window comes up
+    const char* afterNew; // once New has run
+    // The class that setting this control recomputes, when every box held "9"
+    // before New: it changes inside the control's own assignment.
+    const char* classFirst = nullptr;
+};
+
+// Every box, list and option of the window, in New's order: a text, a list's
+// position, whether an option is chosen.
+// clang-format off
+constexpr Designed DesignedValues[] = {
+    {"ScriptField",   "",           ""},
+    {"NameField",     "New Object", "New object"},
+    {"FamilyField",   "0",          "0",    "592128"},
+    {"GenusField",    "0",          "0",    "2304"},
+    {"ClassField",    "0",          "0"},
+    {"SpeciesField",  "0",          "0"}, // its recomputation finds "0" already there
+    {"VendorField1",  "milk",       "milk"},
+    {"VendorField2",  "0",          "0"},
+    {"VendorField3",  "0",          "0"},
+    {"VendorField4",  "0",          "0"},
+    {"Option1",       Checked,      Checked},
+    {"Option2",       Unchecked,    Unchecked}, // cleared as Option1 is chosen
+    {"FoodField1",    "food",       "food"},
+    {"FoodField2",    "3",          "3"},
+    {"FoodField3",    "3",          "3"},
+    {"FoodField4",    "",           ""},
+    {"QuantityField", "255",        "255"},
+    {"UsedField",     "0",          "0"},
+    {"Infusion(0)",   "0",          "0"},
+    {"Infusion(1)",   "0",          "0"},
+    {"Infusion(2)",   "0",          "0"},
+    {"Infusion(3)",   "0",          "0"},
+    {"Amount(0)",     "0",          "0"},
+    {"Amount(1)",     "0",          "0"},
+    {"Amount(2)",     "0",          "0"},
+    {"Amount(3)",     "0",          "0"},
+    {"DollsField1",   "pets",       "pets"},
+    {"DollsField2",   "24",         "24"},
+    {"DollsField3",   "1",          "1"},
+};
+// clang-format on
+
+const Designed* DesignedValue(const QString& control)
+{
+    for (const Designed& row : DesignedValues) {
+        if (control == QLatin1String(row.control)) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+QStringList DesignedNames()
+{
+    QStringList names;
+    for (const Designed& row : DesignedValues) {
+        names << QString::fromLatin1(row.control);
+    }
+    names.sort();
+    return names;
+}
+
+// Every control of the window that holds a value, found among its children
+// rather than taken from a list: a box, a list or an option button.
+QList<QWidget*> ValueControls(const QWidget& window)
+{
+    QList<QWidget*> controls;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        const bool box = qobject_cast<QLineEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget);
+        const bool listOrOption =
+            qobject_cast<QComboBox*>(widget) || qobject_cast<QRadioButton*>(widget);
+        // An editable list's own box is part of the list.
+        if ((box && !qobject_cast<QComboBox*>(widget->parentWidget())) || listOrOption) {
+            controls << widget;
+        }
+    }
+    return controls;
+}
+
+QString Value(const QWidget* control)
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(control)) {
+        return line->text();
+    }
+    if (const auto* box = qobject_cast<const QPlainTextEdit*>(control)) {
+        return box->toPlainText();
+    }
+    if (const auto* list = qobject_cast<const QComboBox*>(control)) {
+        return QString::number(list->currentIndex());
+    }
+    return QLatin1String(qobject_cast<const QRadioButton*>(control)->isChecked() ? Checked
+                                                                                 : Unchecked);
+}
+
+// Gives a control another value than any the design gives it: "9", the
+// tenth item, or the option chosen that was not (which clears the other).
+void Change(QWidget* control)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(control)) {
+        line->setText(QStringLiteral("9"));
+    } else if (auto* box = qobject_cast<QPlainTextEdit*>(control)) {
+        box->setPlainText(QStringLiteral("9"));
+    } else if (auto* list = qobject_cast<QComboBox*>(control)) {
+        list->setCurrentIndex(9);
+    } else if (auto* option = qobject_cast<QRadioButton*>(control); !option->isChecked()) {
+        option->click();
+    } else {
+        // A chosen option is unchosen by choosing another of its group.
+        for (auto* other : option->parentWidget()->findChildren<QRadioButton*>()) {
+            if (other != option) {
+                other->click();
+                break;
+            }
+        }
+    }
+}
+
+// Each control as "name=value", in the order given.
+QStringList Values(const QList<QWidget*>& controls)
+{
+    QStringList values;
+    for (const QWidget* control : controls) {
+        values << control->objectName() + QLatin1Char('=') + Value(control);
+    }
+    return values;
+}
+
+// The design's values of those controls, the start values or New's.
+QStringList AsDesigned(const QList<QWidget*>& controls, const char* Designed::*value)
+{
+    QStringList values;
+    for (const QWidget* control : controls) {
+        values << control->objectName() + QLatin1Char('=') +
+                      QString::fromUtf8(DesignedValue(control->objectName())->*value);
+    }
+    return values;
+}
+
+// A script as the window shows it: the record's CR LF line breaks as '\n'.
+QString Shown(const std::string& script)
+{
+    return QString::fromStdString(script).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
+
+} // namespace
+
+class TestMainWindow : public WindowFixture {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void startState();
     void designedPlaces_data();
     void designedPlaces();
+    void everyControlHasADesignedPlace();
     void liveClass_data();
     void liveClass();
     void handTypedClassStaysUntilRecomputed();
@@ -46,7 +282,8 @@ private slots:
     void tabKeys();
     void menuKeysOpenTheirMenuEveryTime_data();
     void menuKeysOpenTheirMenuEveryTime();
-    void newSetsEveryFieldInOrder();
+    void newSetsEveryControlInOrder();
+    void newResetsEachControlChangedAlone();
     void realWarningIsShown();
     void quitAndClosingEndTheEventLoop_data();
     void quitAndClosingEndTheEventLoop();
@@ -54,75 +291,57 @@ private slots:
 private:
     QLineEdit* Text(const char* name) const
     {
-        return Find<QLineEdit>(ui_->Window(), QString::fromLatin1(name));
+        return Find<QLineEdit>(Window(), QString::fromLatin1(name));
     }
     QPlainTextEdit* ScriptField() const
     {
-        return Find<QPlainTextEdit>(ui_->Window(), QStringLiteral("ScriptField"));
+        return Find<QPlainTextEdit>(Window(), QStringLiteral("ScriptField"));
     }
-    QTabBar* TabHeaders() const
-    {
-        return Find<QTabBar>(ui_->Window(), QStringLiteral("SSTab1Headers"));
-    }
+    QTabBar* TabHeaders() const { return Find<QTabBar>(Window(), QStringLiteral("SSTab1Headers")); }
     void Retype(const QString& name, const QString& text);
-
-    std::optional<WindowFixture> ui_;
+    [[nodiscard]] QStringList ControlNames() const;
 };
-
-void TestMainWindow::init()
-{
-    ui_.emplace();
-    QVERIFY2(ui_->Error().isEmpty(), qPrintable(ui_->Error()));
-}
-
-void TestMainWindow::cleanup()
-{
-    const QStringList warnings = ui_->Warnings();
-    ui_.reset();
-    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
-}
 
 // Clears a field and types the text key by key, as a user does.
 void TestMainWindow::Retype(const QString& name, const QString& text)
 {
-    auto* box = Find<QLineEdit>(ui_->Window(), name);
+    auto* box = Find<QLineEdit>(Window(), name);
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Delete);
     QTest::keyClicks(box, text);
 }
 
+// The window's controls that hold a value, sorted by name; the design gives
+// values to these.
+QStringList TestMainWindow::ControlNames() const
+{
+    QStringList names;
+    for (const QWidget* control : ValueControls(Window())) {
+        names << control->objectName();
+    }
+    names.sort();
+    return names;
+}
+
 void TestMainWindow::startState()
 {
-    const std::map<const char*, const char*> texts = {
-        {"NameField", "New Object"}, {"QuantityField", "255"}, {"UsedField", "0"},
-        {"FamilyField", "0"},        {"GenusField", "0"},      {"SpeciesField", "0"},
-        {"ClassField", "0"},         {"FoodField1", "food"},   {"FoodField2", "3"},
-        {"FoodField3", "3"},         {"DollsField1", "pets"},  {"DollsField2", "24"},
-        {"DollsField3", "1"},        {"VendorField1", "milk"}, {"VendorField2", "0"},
-        {"VendorField3", "0"},       {"VendorField4", "0"},
-    };
-    for (const auto& [name, text] : texts) {
-        QLineEdit* box = Text(name);
-        QCOMPARE(box->text(), QString::fromLatin1(text));
-        QVERIFY(!box->isReadOnly());
+    QCOMPARE(ControlNames(), DesignedNames());
+    const QList<QWidget*> controls = ValueControls(Window());
+    QCOMPARE(Values(controls), AsDesigned(controls, &Designed::start));
+    for (const QLineEdit* box : Window().findChildren<QLineEdit*>()) {
+        QVERIFY2(!box->isReadOnly(), qPrintable(box->objectName()));
     }
-    QVERIFY(ScriptField()->toPlainText().isEmpty());
-    QVERIFY(
-        Find<QPlainTextEdit>(ui_->Window(), QStringLiteral("FoodField4"))->toPlainText().isEmpty());
-    QVERIFY(Find<QRadioButton>(ui_->Window(), QStringLiteral("Option1"))->isChecked());
-    QVERIFY(!Find<QRadioButton>(ui_->Window(), QStringLiteral("Option2"))->isChecked());
     QCOMPARE(TabHeaders()->currentIndex(), 0);
-    QCOMPARE(ui_->Window().windowTitle(), QStringLiteral("Tolvane V 1.0"));
+    QCOMPARE(Window().windowTitle(), QStringLiteral("Tolvane V 1.0"));
     // The client area below the menu bar: 4575 x 6750 twips.
-    QCOMPARE(Find(ui_->Window(), QStringLiteral("SSTab1"))->parentWidget()->size(),
-             QSize(305, 450));
+    QCOMPARE(Find(Window(), QStringLiteral("SSTab1"))->parentWidget()->size(),
+             InPixels(0, 0, 4575, 6750).size());
 
     for (int i = 0; i < 4; ++i) {
-        auto* chemicals = Find<QComboBox>(ui_->Window(), QStringLiteral("Infusion(%1)").arg(i));
-        auto* amounts = Find<QComboBox>(ui_->Window(), QStringLiteral("Amount(%1)").arg(i));
+        auto* chemicals = Find<QComboBox>(Window(), QStringLiteral("Infusion(%1)").arg(i));
+        auto* amounts = Find<QComboBox>(Window(), QStringLiteral("Amount(%1)").arg(i));
         for (QComboBox* list : {chemicals, amounts}) {
             QCOMPARE(list->count(), 256);
-            QCOMPARE(list->currentIndex(), 0);
             QVERIFY(!list->isEditable());
         }
         QCOMPARE(chemicals->currentText(), QStringLiteral("<None>"));
@@ -130,7 +349,7 @@ void TestMainWindow::startState()
         QCOMPARE(amounts->currentText(), QStringLiteral("0"));
         QCOMPARE(amounts->itemText(255), QStringLiteral("255"));
     }
-    for (QPushButton* button : ui_->Window().findChildren<QPushButton*>()) {
+    for (QPushButton* button : Window().findChildren<QPushButton*>()) {
         QVERIFY(!button->isDefault() && !button->autoDefault());
     }
 }
@@ -138,33 +357,54 @@ void TestMainWindow::startState()
 void TestMainWindow::designedPlaces_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("onATab");
-    QTest::addColumn<QRect>("place"); // in pixels, a picture's its own size
+    QTest::addColumn<int>("tab"); // the tab it stands on, or OnTheWindow
+    QTest::addColumn<QRect>("place");
 
-    for (const tolvane::design::Control& control : tolvane::design::Controls) {
-        QTest::newRow(control.name.data())
-            << QString::fromUtf8(control.name.data(), static_cast<qsizetype>(control.name.size()))
-            << (control.container != tolvane::design::Container::Window) << control.place.Pixels();
+    for (const Place& place : DesignedPlaces) {
+        QTest::newRow(place.control) << QString::fromLatin1(place.control) << int{place.where}
+                                     << InPixels(place.left, place.top, place.width, place.height);
     }
 }
 
 // A control stands where the design puts it, measured on a tab from the tab
-// container's top-left corner, header row included. A picture is shown whole,
-// unscaled (its pixels are checked in tst_start_cost).
+// container's top-left corner, header row included, and is shown with its
+// tab only. A picture is shown whole, unscaled (its pixels are checked in
+// tst_start_cost).
 void TestMainWindow::designedPlaces()
 {
     QFETCH(QString, name);
-    QFETCH(bool, onATab);
+    QFETCH(int, tab);
     QFETCH(QRect, place);
 
-    QWidget* tabs = Find(ui_->Window(), QStringLiteral("SSTab1"));
-    QWidget* container = onATab ? tabs : tabs->parentWidget();
-    const QWidget* control = Find(ui_->Window(), name);
+    QWidget* tabs = Find(Window(), QStringLiteral("SSTab1"));
+    QWidget* container = tab == OnTheWindow ? tabs->parentWidget() : tabs;
+    const QWidget* control = Find(Window(), name);
+    QVERIFY(container->isAncestorOf(control));
     QCOMPARE(QRect(control->mapTo(container, QPoint(0, 0)), control->size()), place);
     if (const auto* picture = qobject_cast<const QLabel*>(control);
         picture && !picture->pixmap().isNull()) {
         QCOMPARE(picture->pixmap().size(), place.size());
     }
+    for (int shown = 0; shown < TabHeaders()->count(); ++shown) {
+        TabHeaders()->setCurrentIndex(shown);
+        QCOMPARE(control->isVisible(), tab == OnTheWindow || tab == shown);
+    }
+}
+
+// The places above are the design's, written out for every control the window has.
+void TestMainWindow::everyControlHasADesignedPlace()
+{
+    QStringList made;
+    for (const tolvane::design::Control& control : tolvane::design::Controls) {
+        made << QString::fromUtf8(control.name.data(), static_cast<qsizetype>(control.name.size()));
+    }
+    QStringList placed;
+    for (const Place& place : DesignedPlaces) {
+        placed << QString::fromLatin1(place.control);
+    }
+    made.sort();
+    placed.sort();
+    QCOMPARE(made, placed);
 }
 
 void TestMainWindow::liveClass_data()
@@ -193,7 +433,7 @@ void TestMainWindow::liveClass()
     QFETCH(QString, typed);
     QFETCH(QStringList, classAfterEachKey);
 
-    QLineEdit* box = Find<QLineEdit>(ui_->Window(), field);
+    QLineEdit* box = Find<QLineEdit>(Window(), field);
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Delete);
     QCOMPARE(Text("ClassField")->text(), QStringLiteral("Invalid"));
@@ -218,31 +458,29 @@ void TestMainWindow::handTypedClassStaysUntilRecomputed()
 void TestMainWindow::generate_data()
 {
     QTest::addColumn<QString>("button");
+    QTest::addColumn<Run>("run"); // the run the button is for
     QTest::addColumn<Edits>("edits");
     QTest::addColumn<QString>("classField");
     QTest::addColumn<QString>("scriptHas"); // empty: the box keeps its previous text
     QTest::addColumn<int>("beeps");
 
+    // A press of each button, with values that reach its script and a class
+    // typed by hand that the press puts right; and a press that beeps. What
+    // each run makes of its values is tst_runs' and tst_scripts'.
     const QString unchanged;
     // clang-format off
-    QTest::newRow("food")                    << "Command1" << Edits{}                                           << "0"        << "* COS done by Tolvane\n* Auto Food\nname New Object\n" << 0;
-    QTest::newRow("food, empty start position") << "Command1" << Edits{{"FoodField2", ""}, {"ClassField", "77"}} << "77"       << unchanged << 0;
-    QTest::newRow("food, family 128")        << "Command1" << Edits{{"FamilyField", "128"}, {"ClassField", "77"}} << "Invalid" << unchanged << 0;
-    QTest::newRow("food, empty quantity")    << "Command1" << Edits{{"QuantityField", ""}}                      << "0"        << unchanged << 0;
-    QTest::newRow("infusion")                << "Command3" << Edits{{"FamilyField", "02"}}                      << "33554432" << "\nscrp 02 0 0 9\nstim writ norn 10 255 0 0 0 0 0 0 0 0 0 0\n" << 0;
-    QTest::newRow("infusion, family 200")    << "Command3" << Edits{{"FamilyField", "200"}}                     << "Invalid"  << "\nsetv clas Invalid\n" << 0;
-    QTest::newRow("doll")                    << "Command4" << Edits{{"ClassField", "77"}}                       << "0"        << "\nnew: simp pets 24 1 3500 0\nsetv clas 0\n" << 0;
-    QTest::newRow("doll, empty start image") << "Command4" << Edits{{"DollsField2", ""}, {"ClassField", "77"}}  << "77"       << unchanged << 0;
-    QTest::newRow("vendor")                  << "Command2" << Edits{{"VendorField2", "1"}, {"VendorField3", "2"}, {"VendorField4", "3"}} << "0" << "\nsetv clas 16909056\n" << 0;
-    QTest::newRow("vendor, created family 128 beeps") << "Command2" << Edits{{"VendorField2", "128"}, {"ClassField", "77"}} << "77" << unchanged << 1;
-    QTest::newRow("vendor, created family blank beeps") << "Command2" << Edits{{"VendorField2", " "}} << "0"  << unchanged << 1;
-    QTest::newRow("vendor, empty created family is silent") << "Command2" << Edits{{"VendorField2", ""}} << "0" << unchanged << 0;
+    QTest::newRow("food")     << "Command1" << &tolvane::RunFood     << Edits{{"ClassField", "77"}}                         << "0"        << "* COS done by Tolvane\n* Auto Food\nname New Object\n" << 0;
+    QTest::newRow("infusion") << "Command3" << &tolvane::RunInfusion << Edits{{"FamilyField", "02"}, {"ClassField", "77"}} << "33554432" << "\nscrp 02 0 0 9\nstim writ norn 10 255 0 0 0 0 0 0 0 0 0 0\n" << 0;
+    QTest::newRow("doll")     << "Command4" << &tolvane::RunDoll     << Edits{{"ClassField", "77"}}                         << "0"        << "\nnew: simp pets 24 1 3500 0\nsetv clas 0\n" << 0;
+    QTest::newRow("vendor")   << "Command2" << &tolvane::RunVendor   << Edits{{"VendorField2", "1"}, {"VendorField3", "2"}, {"VendorField4", "3"}, {"ClassField", "77"}} << "0" << "\nsetv clas 16909056\n" << 0;
+    QTest::newRow("vendor, created family 128 beeps") << "Command2" << &tolvane::RunVendor << Edits{{"VendorField2", "128"}, {"ClassField", "77"}} << "77" << unchanged << 1;
     // clang-format on
 }
 
 void TestMainWindow::generate()
 {
     QFETCH(QString, button);
+    QFETCH(Run, run);
     QFETCH(Edits, edits);
     QFETCH(QString, classField);
     QFETCH(QString, scriptHas);
@@ -253,47 +491,59 @@ void TestMainWindow::generate()
     for (const auto& [name, text] : edits) {
         Retype(name, text);
     }
-    QTest::mouseClick(Find<QPushButton>(ui_->Window(), button), Qt::LeftButton);
+    // The script the run makes of what the boxes hold.
+    tolvane::ObjectFields fields = Window().Snapshot();
+    bool complete = false;
+    const tolvane::GenerationOutcome outcome = run(fields, complete);
+    QTest::mouseClick(Find<QPushButton>(Window(), button), Qt::LeftButton);
 
     QCOMPARE(Text("ClassField")->text(), classField);
-    QCOMPARE(ui_->Beeps(), beeps);
+    QCOMPARE(Beeps(), beeps);
     const QString script = ScriptField()->toPlainText();
     if (scriptHas.isEmpty()) {
         QCOMPARE(script, previous);
     } else {
+        QVERIFY(outcome.ScriptText);
+        QCOMPARE(script, Shown(*outcome.ScriptText));
         QVERIFY2(script.contains(scriptHas), qPrintable(script));
         QVERIFY(script.startsWith(QStringLiteral("* COS done by Tolvane\n")));
         QVERIFY(script.endsWith(QStringLiteral("\nendm")));
     }
 }
 
+// The first press with an empty class only puts the class back, leaving the
+// script box as it was: the class is shown though no script is built.
 void TestMainWindow::infusionFirstPressRefillsClass()
 {
+    const QString previous = QStringLiteral("previous script");
+    ScriptField()->setPlainText(previous);
     Retype(QStringLiteral("ClassField"), QString());
-    auto* generate = Find<QPushButton>(ui_->Window(), QStringLiteral("Command3"));
-    QTest::mouseClick(Find<QPushButton>(ui_->Window(), QStringLiteral("Command1")), Qt::LeftButton);
+    auto* generate = Find<QPushButton>(Window(), QStringLiteral("Command3"));
+    QTest::mouseClick(Find<QPushButton>(Window(), QStringLiteral("Command1")), Qt::LeftButton);
     QCOMPARE(Text("ClassField")->text(), QString());
 
     QTest::mouseClick(generate, Qt::LeftButton);
     QCOMPARE(Text("ClassField")->text(), QStringLiteral("0"));
-    QVERIFY(ScriptField()->toPlainText().isEmpty());
+    QCOMPARE(ScriptField()->toPlainText(), previous);
     QTest::mouseClick(generate, Qt::LeftButton);
+    QCOMPARE(ScriptField()->toPlainText(),
+             Shown(tolvane::GenerateInfusion(tolvane::ObjectFields{})));
     QVERIFY(ScriptField()->toPlainText().startsWith(
         QStringLiteral("* COS done by Tolvane\n* Auto Infusion\n")));
 }
 
 void TestMainWindow::snapshotCarriesLinesAsCrLf()
 {
-    auto* eaten = Find<QPlainTextEdit>(ui_->Window(), QStringLiteral("FoodField4"));
+    auto* eaten = Find<QPlainTextEdit>(Window(), QStringLiteral("FoodField4"));
     QTest::keyClicks(eaten, QStringLiteral("stim writ\u00a0one"));
     QTest::keyClick(eaten, Qt::Key_Return);
     QTest::keyClicks(eaten, QStringLiteral("two"));
     QTest::keyClick(eaten, Qt::Key_Return);
-    Find<QComboBox>(ui_->Window(), QStringLiteral("Infusion(2)"))->setCurrentIndex(100);
-    Find<QComboBox>(ui_->Window(), QStringLiteral("Amount(3)"))->setCurrentIndex(255);
-    Find<QRadioButton>(ui_->Window(), QStringLiteral("Option2"))->click();
+    Find<QComboBox>(Window(), QStringLiteral("Infusion(2)"))->setCurrentIndex(100);
+    Find<QComboBox>(Window(), QStringLiteral("Amount(3)"))->setCurrentIndex(255);
+    Find<QRadioButton>(Window(), QStringLiteral("Option2"))->click();
 
-    const tolvane::ObjectFields fields = ui_->Window().Snapshot();
+    const tolvane::ObjectFields fields = Window().Snapshot();
     QCOMPARE(fields.FoodField4, "stim writ\u00a0one\r\ntwo\r\n");
     QCOMPARE(fields.Infusion, (std::array{0, 0, 100, 0}));
     QCOMPARE(fields.Amount, (std::array{0, 0, 0, 255}));
@@ -304,11 +554,11 @@ void TestMainWindow::switchingTabsKeepsValues()
 {
     Retype(QStringLiteral("DollsField1"), QStringLiteral("doll"));
     ScriptField()->setPlainText(QStringLiteral("kept"));
-    const tolvane::ObjectFields before = ui_->Window().Snapshot();
+    const tolvane::ObjectFields before = Window().Snapshot();
     for (int tab : {3, 2, 1, 0, 2}) {
         TabHeaders()->setCurrentIndex(tab);
     }
-    QCOMPARE(ui_->Window().Snapshot(), before);
+    QCOMPARE(Window().Snapshot(), before);
     QCOMPARE(ScriptField()->toPlainText(), QStringLiteral("kept"));
 }
 
@@ -345,8 +595,8 @@ void TestMainWindow::focusOrder()
     QFETCH(int, tab);
     QFETCH(QStringList, order);
 
-    ui_->Window().activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&ui_->Window()));
+    Window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&Window()));
     TabHeaders()->setCurrentIndex(tab);
     TabHeaders()->setFocus();
 
@@ -392,15 +642,15 @@ void TestMainWindow::tabKeys()
     QFETCH(int, shown);
     QFETCH(QString, focused);
 
-    ui_->Window().activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&ui_->Window()));
+    Window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&Window()));
     TabHeaders()->setCurrentIndex(tab);
-    const tolvane::ObjectFields before = ui_->Window().Snapshot();
-    Find(ui_->Window(), control)->setFocus(Qt::TabFocusReason);
+    const tolvane::ObjectFields before = Window().Snapshot();
+    Find(Window(), control)->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
     QCOMPARE(TabHeaders()->currentIndex(), shown);
     QCOMPARE(QApplication::focusWidget()->objectName(), focused);
-    QCOMPARE(ui_->Window().Snapshot(), before);
+    QCOMPARE(Window().Snapshot(), before);
 }
 
 void TestMainWindow::menuKeysOpenTheirMenuEveryTime_data()
@@ -425,12 +675,12 @@ void TestMainWindow::menuKeysOpenTheirMenuEveryTime()
     QFETCH(QString, menu);
     QFETCH(QString, firstItem);
 
-    ui_->Window().activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&ui_->Window()));
+    Window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&Window()));
     TabHeaders()->setCurrentIndex(2);
-    auto* popup = Find<QMenu>(ui_->Window(), menu);
+    auto* popup = Find<QMenu>(Window(), menu);
     for (int time = 0; time < 3; ++time) {
-        Find(ui_->Window(), QStringLiteral("FoodField1"))->setFocus(Qt::TabFocusReason);
+        Find(Window(), QStringLiteral("FoodField1"))->setFocus(Qt::TabFocusReason);
         QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
         QTRY_VERIFY(popup->isVisible());
         QCOMPARE(popup->activeAction() ? popup->activeAction()->objectName() : QString(),
@@ -441,66 +691,87 @@ void TestMainWindow::menuKeysOpenTheirMenuEveryTime()
     }
 }
 
-// New's steps in their order, with the class recomputed between them.
-void TestMainWindow::newSetsEveryFieldInOrder()
+// New puts back every box, list and option the window has, one after the
+// other in New's order, the class recomputed between the steps; the tab shown
+// stays.
+void TestMainWindow::newSetsEveryControlInOrder()
 {
-    for (const char* name :
-         {"NameField", "FamilyField", "GenusField", "SpeciesField", "VendorField1", "VendorField2",
-          "VendorField3", "VendorField4", "FoodField1", "FoodField2", "FoodField3", "QuantityField",
-          "UsedField", "DollsField1", "DollsField2", "DollsField3"}) {
-        Retype(QString::fromLatin1(name), QStringLiteral("9"));
+    QCOMPARE(ControlNames(), DesignedNames());
+    const QList<QWidget*> controls = ValueControls(Window());
+    const QStringList afterNew = AsDesigned(controls, &Designed::afterNew);
+    // Choosing one option changes the other too.
+    for (QWidget* control : controls) {
+        if (Values({control}) == AsDesigned({control}, &Designed::afterNew)) {
+            Change(control);
+        }
     }
-    Retype(QStringLiteral("ClassField"), QStringLiteral("by hand"));
-    ScriptField()->setPlainText(QStringLiteral("unsaved"));
-    Find<QPlainTextEdit>(ui_->Window(), QStringLiteral("FoodField4"))
-        ->setPlainText(QStringLiteral("x"));
-    Find<QRadioButton>(ui_->Window(), QStringLiteral("Option2"))->click();
-    for (QComboBox* list : ui_->Window().findChildren<QComboBox*>()) {
-        list->setCurrentIndex(9);
+    const QStringList changed = Values(controls);
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        QVERIFY2(changed[i] != afterNew[i], qPrintable(changed[i]));
     }
     TabHeaders()->setCurrentIndex(2);
 
+    // Each change as it comes; of an option, its being chosen.
     QStringList steps;
-    for (QLineEdit* box : ui_->Window().findChildren<QLineEdit*>()) {
-        if (box->parent()->inherits("QComboBox")) {
-            continue;
+    for (QWidget* control : controls) {
+        const auto record = [&steps, control] { steps << Values({control}); };
+        if (auto* line = qobject_cast<QLineEdit*>(control)) {
+            connect(line, &QLineEdit::textChanged, this, record);
+        } else if (auto* box = qobject_cast<QPlainTextEdit*>(control)) {
+            connect(box, &QPlainTextEdit::textChanged, this, record);
+        } else if (auto* list = qobject_cast<QComboBox*>(control)) {
+            connect(list, &QComboBox::currentIndexChanged, this, record);
+        } else if (auto* option = qobject_cast<QRadioButton*>(control)) {
+            connect(option, &QRadioButton::toggled, this, [record](bool chosen) {
+                if (chosen) {
+                    record();
+                }
+            });
         }
-        connect(box, &QLineEdit::textChanged, this,
-                [&steps, box](const QString& text) { steps << box->objectName() + '=' + text; });
-    }
-    for (QPlainTextEdit* box : ui_->Window().findChildren<QPlainTextEdit*>()) {
-        connect(box, &QPlainTextEdit::textChanged, this,
-                [&steps, box] { steps << box->objectName() + '=' + box->toPlainText(); });
-    }
-    connect(Find<QRadioButton>(ui_->Window(), QStringLiteral("Option1")), &QRadioButton::toggled,
-            this, [&steps](bool on) { steps << QStringLiteral("Option1=%1").arg(on); });
-    for (QComboBox* list : ui_->Window().findChildren<QComboBox*>()) {
-        connect(list, &QComboBox::currentIndexChanged, this, [&steps, list](int index) {
-            steps << list->objectName() + '=' + QString::number(index);
-        });
     }
 
-    Trigger(ui_->Window(), "NewMNU");
+    Trigger(Window(), "NewMNU");
 
-    // A class recomputed inside a field's assignment is recorded before the
-    // field's own change; the species' recomputation finds "0" already there.
-    const QStringList expected = {
-        "ScriptField=",      "NameField=New object", "ClassField=592128", "FamilyField=0",
-        "ClassField=2304",   "GenusField=0",         "ClassField=0",      "SpeciesField=0",
-        "VendorField1=milk", "VendorField2=0",       "VendorField3=0",    "VendorField4=0",
-        "Option1=1",         "FoodField1=food",      "FoodField2=3",      "FoodField3=3",
-        "FoodField4=",       "QuantityField=255",    "UsedField=0",       "Infusion(0)=0",
-        "Infusion(1)=0",     "Infusion(2)=0",        "Infusion(3)=0",     "Amount(0)=0",
-        "Amount(1)=0",       "Amount(2)=0",          "Amount(3)=0",       "DollsField1=pets",
-        "DollsField2=24",    "DollsField3=1",
-    };
+    QStringList expected;
+    for (const Designed& row : DesignedValues) {
+        if (row.classFirst) {
+            expected << QStringLiteral("ClassField=") + QLatin1String(row.classFirst);
+        }
+        if (QLatin1String(row.afterNew) != QLatin1String(Unchecked)) {
+            expected << QLatin1String(row.control) + QLatin1Char('=') +
+                            QString::fromUtf8(row.afterNew);
+        }
+    }
     QCOMPARE(steps, expected);
-    QCOMPARE(Text("ClassField")->text(), QStringLiteral("0"));
+    QCOMPARE(Values(controls), afterNew);
     QCOMPARE(TabHeaders()->currentIndex(), 2);
 
     tolvane::ObjectFields designValues;
     designValues.NameField = "New object";
-    QCOMPARE(ui_->Window().Snapshot(), designValues);
+    QCOMPARE(Window().Snapshot(), designValues);
+}
+
+// Whichever control alone was changed, New puts it back, though no other
+// step would.
+void TestMainWindow::newResetsEachControlChangedAlone()
+{
+    QCOMPARE(ControlNames(), DesignedNames());
+    const QList<QWidget*> controls = ValueControls(Window());
+    const QStringList afterNew = AsDesigned(controls, &Designed::afterNew);
+    Trigger(Window(), "NewMNU");
+    QCOMPARE(Values(controls), afterNew);
+    for (QWidget* changed : controls) {
+        Change(changed);
+        QVERIFY2(Values({changed}) != AsDesigned({changed}, &Designed::afterNew),
+                 qPrintable(changed->objectName()));
+        Trigger(Window(), "NewMNU");
+        const QStringList values = Values(controls);
+        for (qsizetype i = 0; i < controls.size(); ++i) {
+            QVERIFY2(values[i] == afterNew[i],
+                     qPrintable(changed->objectName() +
+                                QLatin1String(" changed alone, then New: ") + values[i]));
+        }
+    }
 }
 
 // The tests record warnings instead of showing them: the real one must be a
@@ -517,7 +788,7 @@ void TestMainWindow::realWarningIsShown()
         }
     });
     closer.start(10);
-    tolvane::Alerts::Warn(&ui_->Window(), QStringLiteral("The script could not be saved."));
+    tolvane::Alerts::Warn(&Window(), QStringLiteral("The script could not be saved."));
     QCOMPARE(shown, QStringLiteral("The script could not be saved."));
 }
 
@@ -537,8 +808,8 @@ void TestMainWindow::quitAndClosingEndTheEventLoop()
     QFETCH(std::function<void(tolvane::Main&)>, end);
 
     constexpr int StillRunning = 3;
-    QTimer::singleShot(0, &ui_->Window(), [this, end] { end(ui_->Window()); });
-    QTimer::singleShot(5000, &ui_->Window(), [] { QApplication::exit(StillRunning); });
+    QTimer::singleShot(0, &Window(), [this, end] { end(Window()); });
+    QTimer::singleShot(5000, &Window(), [] { QApplication::exit(StillRunning); });
     QCOMPARE(QApplication::exec(), 0);
 }
 

@@ -14,8 +14,6 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include <optional>
-
 namespace {
 
 // What the user does before Save.
@@ -54,34 +52,17 @@ QByteArray Read(const QString& fileName)
 Q_DECLARE_METATYPE(Typed)
 Q_DECLARE_METATYPE(Named)
 
-class TestSave : public QObject {
+class TestSave : public WindowFixture {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void savedBytes_data();
     void savedBytes();
     void savesWhatTheBoxHolds_data();
     void savesWhatTheBoxHolds();
     void names_data();
     void names();
-
-private:
-    std::optional<WindowFixture> ui_;
 };
-
-void TestSave::init()
-{
-    ui_.emplace();
-    QVERIFY2(ui_->Error().isEmpty(), qPrintable(ui_->Error()));
-}
-
-void TestSave::cleanup()
-{
-    ui_.reset();
-}
 
 void TestSave::savedBytes_data()
 {
@@ -155,11 +136,11 @@ void TestSave::savesWhatTheBoxHolds()
 {
     QFETCH(Typed, typed);
 
-    typed.before(ui_->Window());
-    Trigger(ui_->Window(), "SaveMNU");
+    typed.before(Window());
+    Trigger(Window(), "SaveMNU");
 
     QCOMPARE(Read(typed.fileName), typed.bytes);
-    QVERIFY2(ui_->Warnings().isEmpty(), qPrintable(ui_->Warnings().value(0)));
+    QVERIFY2(Warnings().isEmpty(), qPrintable(Warnings().value(0)));
 }
 
 void TestSave::names_data()
@@ -186,25 +167,25 @@ void TestSave::names()
     QFETCH(Named, named);
 
     const QString script = QStringLiteral("inst\nendm");
-    NameField(ui_->Window())->setText(named.name);
-    ScriptField(ui_->Window())->setPlainText(script);
+    NameField(Window())->setText(named.name);
+    ScriptField(Window())->setPlainText(script);
     // What the box took of it: a name box holds so much and no more.
-    const QString name = NameField(ui_->Window())->text();
-    const tolvane::ObjectFields fields = ui_->Window().Snapshot();
+    const QString name = NameField(Window())->text();
+    const tolvane::ObjectFields fields = Window().Snapshot();
     for (int save = 0; save < named.saves; ++save) {
-        Trigger(ui_->Window(), "SaveMNU");
+        Trigger(Window(), "SaveMNU");
     }
 
     // The fields never change, whatever the outcome.
-    QCOMPARE(ui_->Window().Snapshot(), fields);
-    QCOMPARE(ScriptField(ui_->Window())->toPlainText(), script);
-    QCOMPARE(NameField(ui_->Window())->text(), name);
+    QCOMPARE(Window().Snapshot(), fields);
+    QCOMPARE(ScriptField(Window())->toPlainText(), script);
+    QCOMPARE(NameField(Window())->text(), name);
 
     const QString fileName = tolvane::SaveFileName(name);
     const QStringList entries =
         QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     if (named.told.isEmpty()) {
-        QVERIFY2(ui_->Warnings().isEmpty(), qPrintable(ui_->Warnings().value(0)));
+        QVERIFY2(Warnings().isEmpty(), qPrintable(Warnings().value(0)));
         QCOMPARE(Read(fileName), QByteArray("\"inst\r\nendm\"\r\n"));
         QCOMPARE(entries, QStringList{fileName});
         return;
@@ -213,7 +194,7 @@ void TestSave::names()
     const QString warning =
         QStringLiteral("The script could not be saved to \"%1\".\n\n%2")
             .arg(tolvane::NameForMessage(QDir::current().absoluteFilePath(fileName)), named.told);
-    QCOMPARE(ui_->Warnings(), QStringList(named.saves, warning));
+    QCOMPARE(TakeWarnings(), QStringList(named.saves, warning));
     // Short enough for a box whose button is on the screen.
     QVERIFY2(warning.size() < 400, qPrintable(warning.left(1000)));
     QCOMPARE(entries, QStringList{});

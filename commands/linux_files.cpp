@@ -69,6 +69,17 @@ bool NameLeadsTo(int directory, const QByteArray& base, dev_t device, ino_t inod
            there.st_dev == device && there.st_ino == inode;
 }
 
+int FreshFacts(int fd, struct stat& facts)
+{
+    // Asking for them with a forced sync refreshes what fstat then reads.
+    struct statx fresh {};
+    if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &fresh) != 0 &&
+        errno != ENOSYS) {
+        return errno;
+    }
+    return fstat(fd, &facts) == 0 ? 0 : errno;
+}
+
 int FileFlags(int fd)
 {
     int flags = 0;

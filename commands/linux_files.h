@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <sys/stat.h>
 #include <utility>
 
 namespace tolvane::linux_files {
@@ -55,6 +56,11 @@ private:
 
 // Whether the entry `base` of the directory is the file `facts` describe.
 [[nodiscard]] bool NameLeadsTo(int directory, const QByteArray& base, dev_t device, ino_t inode);
+
+// The file's facts as its file system tells them now, not as the kernel
+// cached them: FUSE and network file systems keep them for a while, so that
+// a hard link just made elsewhere may not show yet. 0 or an errno.
+[[nodiscard]] int FreshFacts(int fd, struct stat& facts);
 
 // The flags chattr shows; 0 where the file system has none.
 [[nodiscard]] int FileFlags(int fd);

@@ -354,8 +354,8 @@ Outcome SaveOnce(const QByteArray& path, const FileContents& contents)
         }
         return CreateNew(path, contents);
     }
-    if (fstat(fd.Get(), &there) != 0) {
-        return Failed(errno);
+    if (const int error = linux_files::FreshFacts(fd.Get(), there)) {
+        return Failed(error);
     }
     switch (there.st_mode & S_IFMT) {
     case S_IFREG:

@@ -57,6 +57,9 @@ QString Differences(const QString& fileName, const Contents& expected)
     if (!file.open(QIODevice::ReadOnly)) {
         return QStringLiteral("cannot be read: ") + file.errorString();
     }
+    // FUSE may still show the size it cached for another name of the file.
+    struct statx fresh {};
+    statx(file.handle(), "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &fresh);
     if (file.size() != expected.size) {
         const QByteArray start = file.read(200);
         return QStringLiteral("holds %1 bytes, not %2; it begins %3")

@@ -831,6 +831,18 @@ void FuseWithFile(Stage& stage)
 
 using Check = void (*)(const Stage&);
 
+// view/x.cos and view/other.cos are one file, as the file system tells now.
+void OneFileUnderBothNames(const Stage&)
+{
+    struct statx one {};
+    struct statx other {};
+    constexpr int Now = AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC;
+    QCOMPARE(statx(AT_FDCWD, "view/x.cos", Now, STATX_INO | STATX_NLINK, &one), 0);
+    QCOMPARE(statx(AT_FDCWD, "view/other.cos", Now, STATX_INO | STATX_NLINK, &other), 0);
+    QCOMPARE(one.stx_ino, other.stx_ino);
+    QCOMPARE(one.stx_nlink, 2U);
+}
+
 void LinkStays(const Stage&)
 {
     QCOMPARE(TypeOf(QStringLiteral("x.cos")), mode_t(S_IFLNK));
@@ -887,10 +899,11 @@ void SmallMemory(const Stage& stage)
 enum class Saver { Root, User };
 // What the name leads to afterwards.
 enum class File {
-    None, // no file, before or after
-    Made, // a new file, the saver's, with the usual mode
-    Same, // the same file as before, with the same owner, mode, ACL, attributes, flags
-    New,  // a new file in its place, with the old one's owner, mode, ACL, attributes, flags
+    None,   // no file, before or after
+    Made,   // a new file, the saver's, with the usual mode
+    Same,   // the same file as before, with the same owner, mode, ACL, attributes, flags
+    New,    // a new file in its place, with the old one's owner, mode, ACL, attributes, flags
+    Cached, // as a FUSE cache shows it, which may be stale: the row's check looks afresh
 };
 enum class Bytes {
     Old,            // what the set-up wrote
@@ -1151,6 +1164,8 @@ void TestReplaceFile::Run()
         QCOMPARE(after.group, row.as == Saver::User ? NoGroup : getegid());
         QCOMPARE(after.mode, mode_t(0666 & ~mask));
         QCOMPARE(after.links, nlink_t(1));
+        break;
+    case File::Cached:
         break;
     case File::Same:
     case File::New:
@@ -1697,6 +1712,23 @@ void TestReplaceFile::fileSystems_data()
          .file = File::New,
          .holds = {{"view/x.cos", Bytes::New}},
          .entries = {"real", "real/x.cos", "view", "view/x.cos"}});
+    // FUSE caches a file's facts for a while: a link made just now may not
+    // show in its count yet, and replacing the file would leave it behind.
+    Add({.tag = "a file on FUSE given a second name just before the save",
+         .setUp =
+             [](Stage& s) {
+                 FuseWithFile(s);
+                 struct stat cached {};
+                 if (s.skip.isEmpty() && stat("view/x.cos", &cached) == 0) {
+                     QCOMPARE(link("view/x.cos", "view/other.cos"), 0);
+                 }
+             },
+         .name = "view/x.cos",
+         .file = File::Cached,
+         .holds = {{"view/x.cos", Bytes::New}, {"view/other.cos", Bytes::New}},
+         .entries = {"real", "real/other.cos", "real/x.cos", "view", "view/other.cos",
+                     "view/x.cos"},
+         .check = OneFileUnderBothNames});
     Add({.tag = "two processes saving the same name at once on FUSE",
          .setUp =
              [](Stage& s) {

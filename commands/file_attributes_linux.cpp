@@ -1,13 +1,11 @@
 #include "commands/file_attributes_linux.h"
 
-#include "commands/linux_files.h"
-
 #include <cerrno>
 #include <linux/fs.h>
+#include <linux/xattr.h>
 #include <map>
 #include <optional>
 #include <string>
-#include <sys/ioctl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -17,45 +15,25 @@ namespace {
 using Attributes = std::map<std::string, std::string>;
 
 // Every extended attribute of the file, by name; none where the file system
-// keeps none. nullopt: they could not be read.
+// keeps none; nullopt when they could not be read. The kernel hands out no
+// list and no value longer than its limits.
 std::optional<Attributes> ExtendedAttributes(int fd)
 {
-    std::string names;
-    while (true) {
-        const ssize_t size = flistxattr(fd, nullptr, 0);
-        if (size < 0) {
-            return errno == ENOTSUP ? std::optional<Attributes>(Attributes{}) : std::nullopt;
-        }
-        names.resize(static_cast<std::size_t>(size));
-        const ssize_t listed = flistxattr(fd, names.data(), names.size());
-        if (listed >= 0) {
-            names.resize(static_cast<std::size_t>(listed));
-            break;
-        }
-        if (errno != ERANGE) { // they grew in between
+    std::string names(XATTR_LIST_MAX, '\0');
+    const ssize_t listed = flistxattr(fd, names.data(), names.size());
+    if (listed < 0) {
+        return errno == ENOTSUP ? std::optional<Attributes>(Attributes{}) : std::nullopt;
+    }
+    names.resize(static_cast<std::size_t>(listed));
+    Attributes attributes;
+    std::string value(XATTR_SIZE_MAX, '\0');
+    for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+        const char* name = names.c_str() + at;
+        const ssize_t got = fgetxattr(fd, name, value.data(), value.size());
+        if (got < 0) {
             return std::nullopt;
         }
-    }
-    Attributes attributes;
-    for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
-        const std::string name(names.c_str() + at);
-        std::string value;
-        while (true) {
-            const ssize_t size = fgetxattr(fd, name.c_str(), nullptr, 0);
-            if (size < 0) {
-                return std::nullopt;
-            }
-            value.resize(static_cast<std::size_t>(size));
-            const ssize_t got = fgetxattr(fd, name.c_str(), value.data(), value.size());
-            if (got >= 0) {
-                value.resize(static_cast<std::size_t>(got));
-                break;
-            }
-            if (errno != ERANGE) {
-                return std::nullopt;
-            }
-        }
-        attributes.emplace(name, std::move(value));
+        attributes.emplace(name, value.substr(0, static_cast<std::size_t>(got)));
     }
     return attributes;
 }
@@ -82,42 +60,32 @@ bool CopyExtendedAttributes(int from, int to)
     return true;
 }
 
-// The flags `chattr` lets a file's owner (or root) set on a regular file.
-// Immutable and append-only never reach here: such a file cannot be opened
-// for writing.
-constexpr int KeptFlags = FS_SYNC_FL | FS_NODUMP_FL | FS_NOATIME_FL | FS_COMPR_FL | FS_NOCOMP_FL |
-                          FS_JOURNAL_DATA_FL | FS_NOTAIL_FL | FS_NOCOW_FL | FS_SECRM_FL |
-                          FS_UNRM_FL | FS_PROJINHERIT_FL | FS_DAX_FL;
-
-bool CopyFlags(int from, int to)
-{
-    const int wanted = linux_files::FileFlags(from) & KeptFlags;
-    int flags = linux_files::FileFlags(to);
-    if ((flags & KeptFlags) == wanted) {
-        return true;
-    }
-    flags = (flags & ~KeptFlags) | wanted;
-    return ioctl(to, FS_IOC_SETFLAGS, &flags) == 0 &&
-           (linux_files::FileFlags(to) & KeptFlags) == wanted;
-}
-
 } // namespace
 
 bool KeepAttributes(int from, const struct stat& old, int to)
 {
-    // The owner first: giving it clears set-user-ID bits.
+    // The owner first: giving it clears set-user-ID bits. The mode last:
+    // with an ACL, its group bits are the ACL's mask, which the ACL just
+    // copied already has.
     if (fchown(to, old.st_uid, old.st_gid) != 0 || !CopyExtendedAttributes(from, to) ||
-        !CopyFlags(from, to)) {
+        fchmod(to, old.st_mode & 07777) != 0) {
         return false;
     }
-    // The mode last: with an ACL, its group bits are the ACL's mask, which
-    // the ACL just copied already has.
-    if (fchmod(to, old.st_mode & 07777) != 0) {
-        return false;
-    }
+    // Flags are not given: a new file that does not get them from its
+    // directory leaves the old file to be rewritten in place, which keeps them.
     struct stat now {};
     return fstat(to, &now) == 0 && now.st_mode == old.st_mode && now.st_uid == old.st_uid &&
-           now.st_gid == old.st_gid && ExtendedAttributes(to) == ExtendedAttributes(from);
+           now.st_gid == old.st_gid && ExtendedAttributes(to) == ExtendedAttributes(from) &&
+           (linux_files::FileFlags(to) & FS_FL_USER_MODIFIABLE) ==
+               (linux_files::FileFlags(from) & FS_FL_USER_MODIFIABLE);
+}
+
+linux_files::Step MakePrivate(int fd)
+{
+    if (fremovexattr(fd, "system.posix_acl_access") != 0 && errno != ENODATA && errno != ENOTSUP) {
+        return linux_files::Failed(errno);
+    }
+    return fchmod(fd, 0600) == 0 ? linux_files::Done() : linux_files::Failed(errno);
 }
 
 } // namespace tolvane

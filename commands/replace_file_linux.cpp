@@ -1,114 +1,74 @@
 // ReplaceFile on Linux. The kernel resolves the name by opening it, so that
-// its rules about links (fs.protected_symlinks in a shared sticky directory
-// among them) apply to a save as to any program; the rest works from the file
-// that was opened, never from the name again.
-#include "commands/backup_copy_linux.h"
+// its rules about links apply to a save as to any program; the rest works
+// from the file that was opened, never from the name again.
+//
+// Beyond what every platform keeps:
+// - a replaced file keeps its owner, group, mode, ACLs, other extended
+//   attributes and chattr flags; where a new file cannot carry them all (or
+//   the file has other hard links, or the directory takes no new entry or
+//   renames none), the file is rewritten in place, with a private, whole
+//   copy of its old bytes kept until the end and put back if a write fails;
+// - saves of one file take turns through a lock that only a program that
+//   may write the file can hold, so that two saves never mix;
+// - in a folder every user may write to and that keeps their entries apart
+//   (sticky), another user's file is not written, as the kernel refuses it
+//   to any program that opens it to create it;
+// - only regular files are written: never a device, a FIFO or a socket.
 #include "commands/file_attributes_linux.h"
 #include "commands/linux_files.h"
 #include "commands/replace_file.h"
+#include "commands/rewrite_in_place_linux.h"
 #include "commands/temporary_files_linux.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <poll.h>
-#include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <variant>
 
 namespace tolvane {
 namespace {
 
-using linux_files::Descriptor;
-using linux_files::Reason;
+using namespace linux_files;
 
-// The longest a FIFO or a device may keep the window waiting for its reader,
-// over the whole save.
-constexpr int StreamWaitMs = 5000;
-// The longest a save waits for another save into the same directory.
-constexpr int LockWaitMs = 2000;
+// The longest a save waits for other programs writing the same file.
+constexpr int LockWaitMs = 5000;
 
-// What one attempt came to: done, a reason, or a race with another save (a
-// name that appeared, vanished or changed in between), which sends the save
-// back to the start; `error` is what to tell should the races go on.
-struct Raced {
-    int error;
-};
-using Outcome = std::variant<std::monostate, QString, Raced>;
-const Outcome Saved{};
-
-Outcome Failed(int error)
+Step InPlace()
 {
-    return Reason(error);
+    return {Next::RewriteInPlace, 0, Why::System, {}};
 }
 
-// 0, or the errno of the write that failed. Writes at offset 0 onwards.
-int WriteAt(int fd, const FileContents& contents)
+Step LookAgain()
 {
-    off_t offset = 0;
-    int error = 0;
-    contents([&](QByteArrayView piece) {
-        while (!piece.isEmpty()) {
-            const ssize_t written =
-                pwrite(fd, piece.data(), static_cast<std::size_t>(piece.size()), offset);
-            if (written < 0 && errno == EINTR) {
-                continue;
-            }
-            if (written <= 0) {
-                error = written < 0 ? errno : EIO;
-                return false;
-            }
-            offset += written;
-            piece = piece.sliced(written);
-        }
-        return true;
-    });
-    return error;
+    return {Next::LookAgain, 0, Why::System, {}};
 }
 
-qint64 SizeOf(const FileContents& contents)
+QString Message(const Step& step)
 {
-    qint64 size = 0;
-    contents([&size](QByteArrayView piece) {
-        size += piece.size();
-        return true;
-    });
-    return size;
-}
-
-// A device or a FIFO, opened without blocking: written as its reader takes
-// the bytes, for a few seconds at most in all.
-Outcome WriteStream(int fd, const FileContents& contents)
-{
-    const QDeadlineTimer deadline(StreamWaitMs);
-    Outcome outcome = Saved;
-    contents([&](QByteArrayView piece) {
-        while (!piece.isEmpty()) {
-            const ssize_t written = write(fd, piece.data(), static_cast<std::size_t>(piece.size()));
-            if (written > 0) {
-                piece = piece.sliced(written);
-                continue;
-            }
-            if (written < 0 && errno != EINTR && errno != EAGAIN) {
-                outcome = Failed(errno);
-                return false;
-            }
-            pollfd ready{fd, POLLOUT, 0};
-            if (deadline.hasExpired() ||
-                (poll(&ready, 1, static_cast<int>(deadline.remainingTime())) == 0)) {
-                outcome = QStringLiteral("The program reading from it took more than %1 seconds.")
-                              .arg(StreamWaitMs / 1000);
-                return false;
-            }
-        }
-        return true;
-    });
-    return outcome;
+    const QString system = QString::fromLocal8Bit(std::strerror(step.error));
+    switch (step.why) {
+    case Why::System:
+        break;
+    case Why::NotRegular:
+        return QStringLiteral("It is not a regular file; only regular files are written.");
+    case Why::OthersFile:
+        return QStringLiteral("It belongs to another user, in a folder every user may write to; "
+                              "no program may write into it there.");
+    case Why::AnotherWriter:
+        return QStringLiteral("Another program kept writing to it for more than %1 seconds.")
+            .arg(LockWaitMs / 1000);
+    case Why::NoKeptCopy:
+        return QStringLiteral("No copy of the old file could be kept while it is rewritten: ") +
+               system;
+    case Why::KeptCopyStays:
+        return system + QStringLiteral(". A copy of the old file is in \"%1\".")
+                            .arg(QFile::decodeName(step.keptCopy));
+    }
+    return system;
 }
 
 // Reasons for which a directory or a name may refuse a new file or a rename
@@ -119,253 +79,179 @@ bool RefusedHere(int error)
            error == EXDEV || error == ENOSPC || error == EDQUOT;
 }
 
-// Writes the new file beside `base` in the directory and renames it to
-// `base`. With an old file, the new one carries all it carried first; nullopt
-// when the old file cannot be replaced here and is to be rewritten in place.
-std::optional<Outcome> ReplaceBeside(int directory, const QByteArray& base, int oldFd,
-                                     const struct stat* old, const FileContents& contents)
+// Writes the new file beside the old one, or where there is none, and
+// renames it to `base`. With an old file, the new one first carries all the
+// old one carried.
+Step ReplaceBeside(int directory, const QByteArray& base, int oldFd, const struct stat* old,
+                   const FileContents& contents)
 {
     const bool canRewrite = old != nullptr;
-    // A directory where entries may be added but never renamed or removed.
-    if (canRewrite && (linux_files::FileFlags(directory) & FS_APPEND_FL) != 0) {
-        return std::nullopt;
+    Descriptor file;
+    QByteArray name;
+    const Step created = CreateTemporary(directory, base, old ? 0600 : 0666, file, name);
+    if (created.next != Next::Saved) {
+        return canRewrite && RefusedHere(created.error) ? InPlace() : created;
     }
-    RemoveLeftovers(directory, base);
-    TemporaryFile temporary;
-    if (const int error = CreateTemporary(directory, base, old ? 0600 : 0666, temporary)) {
-        if (canRewrite && RefusedHere(error)) {
-            return std::nullopt;
-        }
-        return Failed(error);
-    }
-    const auto discard = [&](std::optional<Outcome> outcome) {
-        unlinkat(directory, temporary.name.constData(), 0);
-        return outcome;
+    const auto discard = [&](const Step& step) {
+        unlinkat(directory, name.constData(), 0);
+        return step;
     };
-    if (canRewrite && !KeepAttributes(oldFd, *old, temporary.file.Get())) {
-        return discard(std::nullopt);
+    if (canRewrite && !KeepAttributes(oldFd, *old, file.Get())) {
+        return discard(InPlace());
     }
-    if (const int error = WriteAt(temporary.file.Get(), contents)) {
-        return discard(Failed(error));
+    if (const Step written = WriteAll(file.Get(), contents); written.next != Next::Saved) {
+        return discard(written);
     }
-    if (fdatasync(temporary.file.Get()) != 0) {
+    if (fdatasync(file.Get()) != 0) {
         return discard(Failed(errno));
     }
-    if (renameat(directory, temporary.name.constData(), directory, base.constData()) != 0) {
+    if (renameat(directory, name.constData(), directory, base.constData()) != 0) {
         const int error = errno;
+        // Taken away meanwhile, by a save that took it for a killed save's.
         if (error == ENOENT) {
-            // Taken away meanwhile, by another save that thought it a leftover.
-            return Raced{ENOENT};
+            return LookAgain();
         }
         // A name mounted over, a directory that takes new entries but
         // renames none: the old file can still be written in place.
-        if (canRewrite && RefusedHere(error)) {
-            return discard(std::nullopt);
-        }
-        return discard(Failed(error));
+        return discard(canRewrite && RefusedHere(error) ? InPlace() : Failed(error));
     }
     // Without this, the rename may be lost with the power even after the
     // save was reported.
     fsync(directory);
-    return Saved;
+    return Done();
 }
 
-// Rewrites a regular file in place, for when it cannot be replaced beside
-// itself. The size limit is checked and the space reserved first, so that no
-// write should fail half-way, and a copy of the old bytes is kept until the
-// end: if a write fails anyway they are put back, and a kill in the middle
-// leaves the copy beside the file.
-Outcome RewriteInPlace(int fd, const struct stat& old, int directory, const QByteArray& base,
-                       const FileContents& contents)
+// Saves of one file take turns: a write lock on the file itself, which only
+// a program that may write the file can take. A reader's lock, which blocks
+// it too, is not waited for: readers never write.
+Step WaitForOtherWriters(int fd, const QDeadlineTimer& deadline)
 {
-    const auto size = static_cast<off_t>(SizeOf(contents));
-    rlimit limit{};
-    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-        static_cast<rlim_t>(size) > limit.rlim_cur) {
-        return Failed(EFBIG);
-    }
-    if (size > 0 && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP &&
-        errno != ENOSYS) {
-        return Failed(errno);
-    }
-
-    // An empty file has nothing to keep, and one the user may write but not
-    // read is rewritten without a copy, as any program would.
-    std::optional<BackupCopy> backup;
-    if (old.st_size > 0 &&
-        faccessat(AT_FDCWD, linux_files::ProcPath(fd).constData(), R_OK, AT_EACCESS) == 0) {
-        auto made = BackupCopy::Make(fd, old, directory, base);
-        if (auto* reason = std::get_if<QString>(&made)) {
-            return QStringLiteral("No copy of the old file could be kept while it is rewritten: ") +
-                   *reason;
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    while (fcntl(fd, F_OFD_SETLK, &whole) != 0) {
+        // A file system without locks: the save goes on as it would anywhere.
+        if (errno != EAGAIN && errno != EACCES) {
+            return Done();
         }
-        backup.emplace(std::move(std::get<BackupCopy>(made)));
-    }
-
-    int error = WriteAt(fd, contents);
-    if (error == 0 && ftruncate(fd, size) != 0) {
-        error = errno;
-    }
-    if (error == 0 && fdatasync(fd) != 0) {
-        error = errno;
-    }
-    if (error == 0 || !backup) {
-        if (backup) {
-            backup->Remove();
+        struct flock holder = whole;
+        if (fcntl(fd, F_OFD_GETLK, &holder) == 0 && holder.l_type == F_RDLCK) {
+            return Done();
         }
-        return error == 0 ? Saved : Failed(error);
+        if (deadline.hasExpired()) {
+            return Failed(0, Why::AnotherWriter);
+        }
+        // Often enough to take a turn between two saves of another program
+        // that saves again at once.
+        usleep(100);
     }
-    if (backup->Restore(fd, old.st_size) != 0) {
-        return Reason(error) + QStringLiteral(". A copy of the old file is in \"%1\".")
-                                   .arg(QFile::decodeName(backup->Path()));
-    }
-    backup->Remove();
-    return Failed(error);
+    return Done();
 }
 
-// Saves into one directory, by this program or another copy of it, take turns
-// (the lock goes with the descriptor), so that two saves of the same name do
-// not meet half-way. A lock that stays held, by some other program, is not
-// waited on for ever, and none is taken in a directory shared with other
-// users (sticky), where anyone could hold it.
-linux_files::Descriptor WaitForOtherSaves(const QByteArray& path)
+Step SaveRegular(int fd, const FileContents& contents, const QDeadlineTimer& deadline)
 {
-    Descriptor directory(open(linux_files::DirectoryAndBase(path).first.constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat facts {};
-    if (!directory.IsOpen() || fstat(directory.Get(), &facts) != 0 ||
-        (facts.st_mode & S_ISVTX) != 0) {
-        return Descriptor();
+    Descriptor directory;
+    QByteArray base;
+    struct stat old {};
+    struct stat folder {};
+    if (Step step = OpenDirectoryOf(fd, directory, base); step.next != Next::Saved) {
+        return step;
     }
-    const QDeadlineTimer deadline(LockWaitMs);
-    while (flock(directory.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK &&
-           !deadline.hasExpired()) {
-        usleep(5'000);
+    if (Step step = WaitForOtherWriters(fd, deadline); step.next != Next::Saved) {
+        return step;
     }
-    return directory;
-}
-
-Outcome SaveRegular(int fd, const struct stat& old, const FileContents& contents)
-{
-    const auto realPath = linux_files::RealPath(fd);
-    if (!realPath) {
+    if (Step step = FreshFacts(fd, old); step.next != Next::Saved) {
+        return step;
+    }
+    if (fstat(directory.Get(), &folder) != 0) {
         return Failed(errno);
     }
-    const auto [directoryPath, base] = linux_files::DirectoryAndBase(*realPath);
-    const Descriptor directory = linux_files::OpenDirectory(directoryPath);
-    if (!directory.IsOpen()) {
-        return Failed(errno);
+    if ((folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) && old.st_uid != geteuid() &&
+        old.st_uid != folder.st_uid) {
+        return Failed(EACCES, Why::OthersFile);
     }
-    // Replaced by another program since it was opened.
-    if (!linux_files::NameLeadsTo(directory.Get(), base, old.st_dev, old.st_ino)) {
-        return Raced{EAGAIN};
+    // Replaced by another save while this one waited for it.
+    if (!NameLeadsTo(directory.Get(), base, old)) {
+        return LookAgain();
     }
     // Other names of the file would keep the old text if it were replaced.
-    if (old.st_nlink == 1) {
-        if (auto replaced = ReplaceBeside(directory.Get(), base, fd, &old, contents)) {
-            return *replaced;
+    if (old.st_nlink == 1 && !KeepsEveryEntry(directory.Get())) {
+        const Step replaced = ReplaceBeside(directory.Get(), base, fd, &old, contents);
+        if (replaced.next != Next::RewriteInPlace) {
+            return replaced;
         }
     }
     return RewriteInPlace(fd, old, directory.Get(), base, contents);
 }
 
-// A name with nothing behind it: made as a complete file, or, in a directory
-// that renames nothing, written directly.
-Outcome CreateNew(const QByteArray& path, const FileContents& contents)
+// Makes the file by its name, following a link as any program would: for a
+// link to a file not there yet, which a new file renamed over it would
+// replace, and in a directory that keeps every entry, the new file's
+// temporary one too.
+Step CreateDirectly(const QByteArray& path, const FileContents& contents)
 {
-    const auto [directoryPath, base] = linux_files::DirectoryAndBase(path);
-    const Descriptor directory = linux_files::OpenDirectory(directoryPath);
-    if (!directory.IsOpen()) {
-        return Failed(errno);
-    }
-    if ((linux_files::FileFlags(directory.Get()) & FS_APPEND_FL) == 0) {
-        return *ReplaceBeside(directory.Get(), base, -1, nullptr, contents);
-    }
-    const Descriptor file(openat(directory.Get(), base.constData(),
-                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!file.IsOpen()) {
-        return errno == EEXIST ? Outcome(Raced{EEXIST}) : Failed(errno);
-    }
-    if (const int error = WriteAt(file.Get(), contents); error != 0 || fdatasync(file.Get()) != 0) {
-        const int reason = error != 0 ? error : errno;
-        // The entry stays in such a directory; at least it holds nothing.
-        if (ftruncate(file.Get(), 0) != 0) {
-            // Nothing more can be done; the first reason is the one to tell.
-        }
-        return Failed(reason);
-    }
-    return Saved;
-}
-
-// A link to a file that does not exist yet: the file is made where the link
-// points, as any program would (O_EXCL would refuse to follow the link).
-Outcome CreateThroughLink(const QByteArray& path, const FileContents& contents)
-{
-    const Descriptor created(
+    const Descriptor file(
         open(path.constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666));
-    if (!created.IsOpen()) {
-        return Failed(errno);
-    }
     struct stat made {};
-    if (fstat(created.Get(), &made) != 0) {
+    if (!file.IsOpen() || fstat(file.Get(), &made) != 0) {
         return Failed(errno);
     }
     if (!S_ISREG(made.st_mode) || made.st_size != 0) {
-        return Raced{EEXIST}; // something else was made there meanwhile
+        return LookAgain(); // something else was made there meanwhile
     }
-    const int error = WriteAt(created.Get(), contents);
-    if (error == 0 && fdatasync(created.Get()) == 0) {
-        return Saved;
+    Step step = WriteAll(file.Get(), contents);
+    if (step.next == Next::Saved && fdatasync(file.Get()) != 0) {
+        step = Failed(errno);
     }
-    const int reason = error != 0 ? error : errno;
-    // The empty file made for the save goes again.
-    if (const auto realPath = linux_files::RealPath(created.Get())) {
-        unlink(realPath->constData());
+    QByteArray madePath;
+    if (step.next != Next::Saved && ftruncate(file.Get(), 0) == 0 &&
+        PathOf(file.Get(), madePath).next == Next::Saved) {
+        unlink(madePath.constData());
     }
-    return Failed(reason);
+    return step;
+}
+
+Step CreateNew(const QByteArray& path, const FileContents& contents)
+{
+    const auto [directoryPath, base] = DirectoryAndBase(path);
+    const Descriptor directory = OpenDirectory(directoryPath);
+    if (!directory.IsOpen()) {
+        return Failed(errno);
+    }
+    struct stat there {};
+    if ((fstatat(directory.Get(), base.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISLNK(there.st_mode)) ||
+        KeepsEveryEntry(directory.Get())) {
+        return CreateDirectly(path, contents);
+    }
+    return ReplaceBeside(directory.Get(), base, -1, nullptr, contents);
 }
 
 // One attempt: what the name leads to decides how it is saved.
-Outcome SaveOnce(const QByteArray& path, const FileContents& contents)
+Step SaveOnce(const QByteArray& path, const FileContents& contents, const QDeadlineTimer& deadline)
 {
-    const Descriptor turn = WaitForOtherSaves(path);
-    struct stat there {};
-    // Never opened for writing: closing it would make the system read the
-    // disk's partitions again.
-    if (stat(path.constData(), &there) == 0 && S_ISBLK(there.st_mode)) {
-        return QStringLiteral("It is a block device; block devices are not written.");
+    // Found without opening it, so that a device or a FIFO is never opened.
+    const Descriptor found(open(path.constData(), O_PATH | O_CLOEXEC));
+    struct stat facts {};
+    if (!found.IsOpen()) {
+        return errno == ENOENT ? CreateNew(path, contents) : Failed(errno);
     }
-    const Descriptor fd(open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fstat(found.Get(), &facts) != 0) {
+        return Failed(errno);
+    }
+    if (S_ISDIR(facts.st_mode)) {
+        return Failed(EISDIR);
+    }
+    if (!S_ISREG(facts.st_mode)) {
+        return Failed(0, Why::NotRegular);
+    }
+    const Descriptor fd(open(ProcPath(found.Get()).constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
     if (!fd.IsOpen()) {
-        const int error = errno;
-        if (error == ENXIO && stat(path.constData(), &there) == 0) {
-            if (S_ISFIFO(there.st_mode)) {
-                return Reason(error) + QStringLiteral(" (no program is reading from it)");
-            }
-            if (S_ISSOCK(there.st_mode)) {
-                return QStringLiteral("It is a socket, not a file.");
-            }
-        }
-        if (error != ENOENT) {
-            return Failed(error);
-        }
-        if (lstat(path.constData(), &there) == 0 && S_ISLNK(there.st_mode)) {
-            return CreateThroughLink(path, contents);
-        }
-        return CreateNew(path, contents);
+        // Replaced meanwhile, where the file system forgets a file nobody
+        // has open (FUSE).
+        return errno == ENOENT ? LookAgain() : Failed(errno);
     }
-    if (const int error = linux_files::FreshFacts(fd.Get(), there)) {
-        return Failed(error);
-    }
-    switch (there.st_mode & S_IFMT) {
-    case S_IFREG:
-        return SaveRegular(fd.Get(), there, contents);
-    case S_IFIFO:
-    case S_IFCHR:
-        return WriteStream(fd.Get(), contents);
-    default:
-        return QStringLiteral("It is not a regular file, a device or a FIFO.");
-    }
+    return SaveRegular(fd.Get(), contents, deadline);
 }
 
 } // namespace
@@ -373,21 +259,15 @@ Outcome SaveOnce(const QByteArray& path, const FileContents& contents)
 std::optional<QString> ReplaceFile(const QString& fileName, const FileContents& contents)
 {
     const QByteArray path = QFile::encodeName(fileName);
-    // A race with another save is met by looking again, a few times.
-    constexpr int Attempts = 8;
-    for (int attempt = 1;; ++attempt) {
-        const Outcome outcome = SaveOnce(path, contents);
-        if (const auto* reason = std::get_if<QString>(&outcome)) {
-            return *reason;
-        }
-        if (const auto* raced = std::get_if<Raced>(&outcome)) {
-            if (attempt == Attempts) {
-                return Reason(raced->error);
-            }
-            continue;
-        }
-        return std::nullopt;
+    // Another program that changes the name meanwhile (another save, most
+    // often) is met by looking again.
+    const QDeadlineTimer deadline(LockWaitMs);
+    Step step = SaveOnce(path, contents, deadline);
+    while (step.next == Next::LookAgain) {
+        step = deadline.hasExpired() ? Failed(0, Why::AnotherWriter)
+                                     : SaveOnce(path, contents, deadline);
     }
+    return step.next == Next::Saved ? std::nullopt : std::optional(Message(step));
 }
 
 } // namespace tolvane

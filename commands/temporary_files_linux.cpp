@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,8 +12,12 @@
 namespace tolvane {
 namespace {
 
-// Short, so that any name the file system accepts leaves room for it; the
-// same for every save of `base`, so that leftovers can be found.
+using linux_files::Descriptor;
+
+constexpr int KnownNames = 4;
+constexpr char Suffix[] = ".part";
+
+// Short, so that any name the file system takes leaves room for it.
 QByteArray Prefix(const QByteArray& base)
 {
     std::uint64_t hash = 14695981039346656037ULL;
@@ -25,7 +28,23 @@ QByteArray Prefix(const QByteArray& base)
            QByteArray::number(static_cast<qulonglong>(hash), 16).rightJustified(16, '0') + '-';
 }
 
-constexpr char Suffix[] = ".part";
+// Takes away the file a killed save of this user left under `name`; false
+// when there is none: another user's entry, another kind of entry (neither
+// ever opened), or the file of a save still going, which holds its lock.
+bool RemoveLeftover(int directory, const QByteArray& name)
+{
+    struct stat facts {};
+    if (fstatat(directory, name.constData(), &facts, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(facts.st_mode) || facts.st_uid != geteuid()) {
+        return false;
+    }
+    const Descriptor file(openat(directory, name.constData(),
+                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    return file.IsOpen() && fstat(file.Get(), &facts) == 0 && facts.st_uid == geteuid() &&
+           flock(file.Get(), LOCK_EX | LOCK_NB) == 0 &&
+           linux_files::NameLeadsTo(directory, name, facts) &&
+           unlinkat(directory, name.constData(), 0) == 0;
+}
 
 } // namespace
 
@@ -40,57 +59,50 @@ QByteArray RandomLetters(int count)
     return letters;
 }
 
-int CreateTemporary(int directory, const QByteArray& base, mode_t mode, TemporaryFile& made)
+QList<QByteArray> TemporaryNames(const QByteArray& base)
 {
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        made.name = Prefix(base) + RandomLetters(12) + Suffix;
-        made.file.Reset(openat(directory, made.name.constData(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-        if (made.file.IsOpen()) {
-            // A lock the kernel drops with the process, however it ends.
-            flock(made.file.Get(), LOCK_EX | LOCK_NB);
-            return 0;
-        }
-        if (errno != EEXIST) {
-            return errno;
-        }
+    QList<QByteArray> names;
+    for (int known = 0; known < KnownNames; ++known) {
+        names << Prefix(base) + QByteArray::number(known) + Suffix;
     }
-    return EEXIST;
+    return names;
 }
 
-void RemoveLeftovers(int directory, const QByteArray& base)
+linux_files::Step CreateTemporary(int directory, const QByteArray& base, mode_t mode,
+                                  Descriptor& file, QByteArray& name)
 {
-    const int listed = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* const entries = listed >= 0 ? fdopendir(listed) : nullptr;
-    if (entries == nullptr) {
-        if (listed >= 0) {
-            close(listed);
+    const auto create = [&](const QByteArray& tried) {
+        name = tried;
+        file.Reset(openat(directory, name.constData(),
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (!file.IsOpen()) {
+            return false;
         }
-        return;
+        // A lock the kernel drops with the process, however it ends.
+        flock(file.Get(), LOCK_EX | LOCK_NB);
+        return true;
+    };
+    QList<QByteArray> names = TemporaryNames(base);
+    for (int unguessable = 0; unguessable < 16; ++unguessable) {
+        names << Prefix(base) + RandomLetters(12) + Suffix;
     }
-    const QByteArray prefix = Prefix(base);
-    while (const dirent* entry = readdir(entries)) {
-        const QByteArray name(entry->d_name);
-        if (!name.startsWith(prefix) || !name.endsWith(Suffix)) {
-            continue;
+    for (qsizetype tried = 0; tried < names.size(); ++tried) {
+        if (create(names[tried])) {
+            return linux_files::Done();
         }
-        // Another user's entry, or another kind of entry, is never opened.
-        struct stat facts {};
-        if (fstatat(directory, entry->d_name, &facts, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(facts.st_mode) || facts.st_uid != geteuid()) {
-            continue;
+        int error = errno;
+        // A killed save's file goes, and its name is taken again.
+        if (error == EEXIST && tried < KnownNames && RemoveLeftover(directory, name)) {
+            if (create(name)) {
+                return linux_files::Done();
+            }
+            error = errno;
         }
-        const linux_files::Descriptor file(openat(
-            directory, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-        if (!file.IsOpen() || fstat(file.Get(), &facts) != 0 ||
-            flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
-            continue; // a save still going
-        }
-        if (linux_files::NameLeadsTo(directory, name, facts.st_dev, facts.st_ino)) {
-            unlinkat(directory, entry->d_name, 0);
+        if (error != EEXIST) {
+            return linux_files::Failed(error);
         }
     }
-    closedir(entries);
+    return linux_files::Failed(EEXIST);
 }
 
 } // namespace tolvane

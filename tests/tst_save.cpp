@@ -62,6 +62,8 @@ private slots:
     void savesWhatTheBoxHolds();
     void names_data();
     void names();
+    void nameInAWarning_data();
+    void nameInAWarning();
 };
 
 void TestSave::savedBytes_data()
@@ -198,6 +200,35 @@ void TestSave::names()
     // Short enough for a box whose button is on the screen.
     QVERIFY2(warning.size() < 400, qPrintable(warning.left(1000)));
     QCOMPARE(entries, QStringList{});
+}
+
+void TestSave::nameInAWarning_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+
+    const QString a(200, u'a');
+    const QString b(200, u'b');
+    const QString pair = QStringLiteral("\U0001F600");
+    const QChar ellipsis(0x2026);
+    QTest::newRow("160 characters, whole") << a.left(160) << a.left(160);
+    QTest::newRow("161 characters, 79 from each end around an ellipsis")
+        << a.left(80) + u'M' + b.left(80) << a.left(79) + ellipsis + b.left(79);
+    QTest::newRow("a pair across the head's cut, left out whole")
+        << a.left(78) + pair + b.left(81) << a.left(78) + ellipsis + b.left(79);
+    QTest::newRow("a pair across the tail's cut, left out whole")
+        << a.left(81) + pair + b.left(78) << a.left(79) + ellipsis + b.left(78);
+    QTest::newRow("a NUL, as a visible sign")
+        << QStringLiteral("pre").append(QChar(0)).append(u"post")
+        << QStringLiteral("pre\u2400post");
+}
+
+void TestSave::nameInAWarning()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+
+    QCOMPARE(tolvane::NameForMessage(name), shown);
 }
 
 TOLVANE_GUI_TEST_MAIN(TestSave)

@@ -1,0 +1,36 @@
+// Set-ups that more than one suite of save faults uses, and the steps they
+// are made of. A set-up prepares the current directory; where it cannot (a
+// tool this system refuses, a process that is not root) it leaves the reason
+// in stage.skip.
+#pragma once
+
+#include "save_harness.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <sys/resource.h>
+
+// Writes stage.old to `name`, failing the test when it cannot.
+bool WriteOld(Stage& stage, const QString& name);
+
+// A tool's change to the files that this kernel or file system may refuse.
+bool Try(Stage& stage, const QString& program, const QStringList& arguments);
+
+// chattr on a file or directory of the row's, taken off again afterwards.
+bool Chattr(Stage& stage, const QString& flags, const QString& name);
+
+// x.cos with the old bytes.
+void OldFile(Stage& stage);
+
+// x.cos, also named other.cos.
+void HardLinked(Stage& stage);
+
+// A file the user may write in a directory the user may not.
+void WritableFileInReadOnlyDirectory(Stage& stage);
+
+// `before`, then saves of a script of that length under that size limit.
+void SizeLimit(Stage& stage, rlim_t limit, qsizetype scriptLength, SetUp before);
+
+// Two processes saving x.cos at once.
+void TwoSavers(Stage& stage);

@@ -1,0 +1,251 @@
+// ReplaceFile on what a file carries beside its bytes: its owner and group,
+// its mode, ACL, extended attributes and flags, kept by the new file or by a
+// rewrite in place, saved by root or by the file's user.
+#include "save_harness.h"
+#include "save_setups.h"
+
+#include <QDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A directory of the user's, so that the user's files can be replaced there.
+bool UsersDirectory(Stage& stage)
+{
+    if (!stage.NeedRoot("to give a directory to another user")) {
+        return false;
+    }
+    [] {
+        QVERIFY(QDir().mkdir(QStringLiteral("own")));
+        QCOMPARE(chown("own", Nobody, NoGroup), 0);
+    }();
+    return !QTest::currentTestFailed();
+}
+
+void UsersFile(Stage& stage, uid_t owner, gid_t group, mode_t mode)
+{
+    if (!UsersDirectory(stage) || !WriteOld(stage, QStringLiteral("own/x.cos"))) {
+        return;
+    }
+    QCOMPARE(chown("own/x.cos", owner, group), 0);
+    QCOMPARE(chmod("own/x.cos", mode), 0);
+}
+
+void ReadOnlyFileOfAnother(Stage& stage)
+{
+    if (stage.NeedRoot("to give a file to another user") && WriteOld(stage, "x.cos")) {
+        QCOMPARE(chown("x.cos", Nobody, NoGroup), 0);
+        QCOMPARE(chmod("x.cos", 0444), 0);
+    }
+}
+
+void SetUserIdFileOfAnother(Stage& stage)
+{
+    if (stage.NeedRoot("to give a file to another user") && WriteOld(stage, "x.cos")) {
+        QCOMPARE(chown("x.cos", Nobody, NoGroup), 0);
+        // After chown, which clears it.
+        QCOMPARE(chmod("x.cos", 06755), 0);
+    }
+}
+
+void FileOfUsersGroup(Stage& stage)
+{
+    stage.alsoIn = Users;
+    UsersFile(stage, Nobody, Users, 0640);
+}
+
+void FileOfGroupUserIsNotIn(Stage& stage)
+{
+    UsersFile(stage, Nobody, 0, 0664);
+}
+
+void FileOfAnotherInUsersDirectory(Stage& stage)
+{
+    UsersFile(stage, 0, 0, 0666);
+}
+
+void FileWithUserAcl(Stage& stage)
+{
+    if (!WriteOld(stage, QStringLiteral("x.cos"))) {
+        return;
+    }
+    QCOMPARE(chmod("x.cos", 0644), 0);
+    if (!Try(stage, QStringLiteral("setfacl"), {"-m", "u:nobody:rw", "x.cos"})) {
+        return;
+    }
+    // The entry widens the mask, not the group's own right.
+    const QByteArray acl = RunTool(QStringLiteral("getfacl"), {"x.cos"});
+    QVERIFY2(acl.contains("\nmask::rw-\n") && acl.contains("\ngroup::r--\n"), acl.constData());
+}
+
+void FileInDirectoryWithDefaultAcl(Stage& stage)
+{
+    if (WriteOld(stage, QStringLiteral("x.cos"))) {
+        Try(stage, QStringLiteral("setfacl"), {"-d", "-m", "u:nobody:rwx", "."});
+    }
+}
+
+void FileWithUserAttributes(Stage& stage)
+{
+    if (WriteOld(stage, QStringLiteral("x.cos"))) {
+        Try(stage, QStringLiteral("setfattr"), {"-n", "user.origin", "-v", "an editor", "x.cos"}) &&
+            Try(stage, QStringLiteral("setfattr"), {"-n", "user.empty", "x.cos"});
+    }
+}
+
+void FileWithFlags(Stage& stage)
+{
+    if (WriteOld(stage, QStringLiteral("x.cos"))) {
+        Chattr(stage, QStringLiteral("+dA"), QStringLiteral("x.cos"));
+    }
+}
+
+void UsersFileWithAclAttributesAndFlags(Stage& stage)
+{
+    UsersFile(stage, Nobody, NoGroup, 0640);
+    const QString file = QStringLiteral("own/x.cos");
+    if (!QTest::currentTestFailed() && stage.skip.isEmpty()) {
+        Try(stage, QStringLiteral("setfacl"), {"-m", "u:root:r", file}) &&
+            Try(stage, QStringLiteral("setfattr"),
+                {"-n", "user.origin", "-v", "an editor", file}) &&
+            Chattr(stage, QStringLiteral("+d"), file);
+    }
+}
+
+void DataJournalledFileOfUser(Stage& stage)
+{
+    UsersFile(stage, Nobody, NoGroup, 0644);
+    if (!QTest::currentTestFailed() && stage.skip.isEmpty()) {
+        // Only root may set it; the user's new file could not have it.
+        Chattr(stage, QStringLiteral("+j"), QStringLiteral("own/x.cos"));
+    }
+}
+
+void ImmutableFile(Stage& stage)
+{
+    if (stage.NeedRoot("to make a file immutable") && WriteOld(stage, "x.cos")) {
+        Chattr(stage, QStringLiteral("+i"), QStringLiteral("x.cos"));
+    }
+}
+
+void AppendOnlyFile(Stage& stage)
+{
+    if (stage.NeedRoot("to make a file append-only") && WriteOld(stage, "x.cos")) {
+        Chattr(stage, QStringLiteral("+a"), QStringLiteral("x.cos"));
+    }
+}
+
+} // namespace
+
+class TestSaveOwnerModeAclFlags : public SaveFixture {
+    Q_OBJECT
+
+private slots:
+    void ownerModeAclAttributesAndFlags_data();
+    void ownerModeAclAttributesAndFlags() { Run(); }
+};
+
+void TestSaveOwnerModeAclFlags::ownerModeAclAttributesAndFlags_data()
+{
+    QTest::addColumn<Row>("row");
+
+    Add({.tag = "a read-only file of another user, saved by root",
+         .setUp = ReadOnlyFileOfAnother,
+         .saves = 2,
+         .file = File::New,
+         .holds = {{x, Bytes::New}},
+         .entries = {x}});
+    Add({.tag = "a set-user-ID file of another user, saved by root",
+         .setUp = SetUserIdFileOfAnother,
+         .file = File::New,
+         .holds = {{x, Bytes::New}},
+         .entries = {x}});
+    Add({.tag = "a user's file of a group of theirs, saved by that user",
+         .setUp = FileOfUsersGroup,
+         .name = "own/x.cos",
+         .as = Saver::User,
+         .saves = 2,
+         .file = File::New,
+         .holds = {{"own/x.cos", Bytes::New}},
+         .entries = {"own", "own/x.cos"}});
+    Add({.tag = "a user's file of a group they are not in, rewritten in place",
+         .setUp = FileOfGroupUserIsNotIn,
+         .name = "own/x.cos",
+         .as = Saver::User,
+         .saves = 2,
+         .file = File::Same,
+         .holds = {{"own/x.cos", Bytes::New}},
+         .entries = {"own", "own/x.cos"}});
+    Add({.tag = "another user's file the user may write, rewritten in place",
+         .setUp = FileOfAnotherInUsersDirectory,
+         .name = "own/x.cos",
+         .as = Saver::User,
+         .saves = 2,
+         .file = File::Same,
+         .holds = {{"own/x.cos", Bytes::New}},
+         .entries = {"own", "own/x.cos"}});
+    Add({.tag = "a writable file in a read-only directory, rewritten in place",
+         .setUp = WritableFileInReadOnlyDirectory,
+         .name = "ro/x.cos",
+         .as = Saver::User,
+         .saves = 2,
+         .builds = Builds::Both,
+         .file = File::Same,
+         .holds = {{"ro/x.cos", Bytes::New}},
+         .entries = {"ro", "ro/x.cos"}});
+    // getfacl shows the same mask and group entry afterwards.
+    Add({.tag = "an ACL entry for a user, the group gaining no right",
+         .setUp = FileWithUserAcl,
+         .file = File::New,
+         .holds = {{x, Bytes::New}},
+         .entries = {x}});
+    // The new file would inherit the directory's default ACL.
+    Add({.tag = "a file without an ACL in a directory with a default one",
+         .setUp = FileInDirectoryWithDefaultAcl,
+         .file = File::New,
+         .holds = {{x, Bytes::New}},
+         .entries = {x}});
+    Add({.tag = "user attributes",
+         .setUp = FileWithUserAttributes,
+         .file = File::New,
+         .holds = {{x, Bytes::New}},
+         .entries = {x}});
+    Add({.tag = "the nodump and no-atime flags",
+         .setUp = FileWithFlags,
+         .file = File::New,
+         .holds = {{x, Bytes::New}},
+         .entries = {x}});
+    Add({.tag = "a user's file with an ACL, an attribute and a flag, saved by that user",
+         .setUp = UsersFileWithAclAttributesAndFlags,
+         .name = "own/x.cos",
+         .as = Saver::User,
+         .file = File::New,
+         .holds = {{"own/x.cos", Bytes::New}},
+         .entries = {"own", "own/x.cos"}});
+    Add({.tag = "a flag only root may set, on a user's file saved by that user, rewritten in place",
+         .setUp = DataJournalledFileOfUser,
+         .name = "own/x.cos",
+         .as = Saver::User,
+         .file = File::Same,
+         .holds = {{"own/x.cos", Bytes::New}},
+         .entries = {"own", "own/x.cos"}});
+    Add({.tag = "an immutable file",
+         .setUp = ImmutableFile,
+         .told = "Operation not permitted",
+         .file = File::Same,
+         .holds = {{x, Bytes::Old}},
+         .entries = {x}});
+    Add({.tag = "an append-only file",
+         .setUp = AppendOnlyFile,
+         .builds = Builds::Both,
+         .told = "Operation not permitted",
+         .file = File::Same,
+         .holds = {{x, Bytes::Old}},
+         .entries = {x}});
+}
+
+QTEST_GUILESS_MAIN(TestSaveOwnerModeAclFlags)
+#include "tst_save_owner_mode_acl_flags.moc"

@@ -24,6 +24,8 @@ using tolvane::LongestLine;
 // What the user is told of an edit that is refused.
 const QString LongLineWarning = QStringLiteral(
     "A line in this box holds at most 32767 characters, so its text was left as it was.");
+const QString LineBreakWarning =
+    QStringLiteral("This box holds one line, with no line break, so its text was left as it was.");
 
 // The texts every field of one line gets, and the numbers family, genus and
 // species get (on the window and for the vendor's created object).
@@ -49,10 +51,10 @@ class TestLargeInput : public WindowFixture {
 private slots:
     void generateAndSave_data();
     void generateAndSave();
-    void editsBeyondTheLongestLineAreRefusedWhole_data();
-    void editsBeyondTheLongestLineAreRefusedWhole();
-    void dropsBeyondTheLongestLineAreRefusedWhole_data();
-    void dropsBeyondTheLongestLineAreRefusedWhole();
+    void editsABoxCannotHoldAreRefusedWhole_data();
+    void editsABoxCannotHoldAreRefusedWhole();
+    void dropsABoxCannotHoldAreRefusedWhole_data();
+    void dropsABoxCannotHoldAreRefusedWhole();
 
 private:
     void Enter(const QString& name, const QString& text, bool paste);
@@ -113,7 +115,8 @@ void TestLargeInput::generateAndSave_data()
     QTest::newRow("the longest line of accents, CJK, emoji, right-to-left; 1 MB eaten")
         << longestMixedLine << QStringLiteral("1") << megabyteOfMixedLines << false;
     const QString lines = QStringLiteral("first\r\nsecond\nthird\rfourth");
-    QTest::newRow("pasted, with line breaks") << lines << QStringLiteral("-1") << lines << true;
+    QTest::newRow("pasted; eaten with line breaks")
+        << QStringLiteral("pasted") << QStringLiteral("-1") << lines << true;
 }
 
 void TestLargeInput::generateAndSave()
@@ -168,6 +171,8 @@ void TestLargeInput::generateAndSave()
 namespace {
 
 enum class Edit { PasteOverAll, PasteAtEnd, TypeAtTheEnd };
+// What of the script box's two lines is dragged.
+enum class Dragged { FirstLine, LastLine, Whole };
 
 QString Text(const QWidget* box)
 {
@@ -197,14 +202,15 @@ void GoToTheEnd(QWidget* box)
 
 } // namespace
 Q_DECLARE_METATYPE(Edit)
+Q_DECLARE_METATYPE(Dragged)
 
-void TestLargeInput::editsBeyondTheLongestLineAreRefusedWhole_data()
+void TestLargeInput::editsABoxCannotHoldAreRefusedWhole_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("before"); // the box's text
     QTest::addColumn<Edit>("edit");
-    QTest::addColumn<QString>("added"); // what is pasted or typed
-    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("added");   // what is pasted or typed
+    QTest::addColumn<QString>("warning"); // none when the edit is taken
 
     const auto digits = [](qsizetype length) { return QString(length, QLatin1Char('7')); };
     const QString tenMegabytes(10 * OneMegabyte, QLatin1Char('8'));
@@ -213,64 +219,83 @@ void TestLargeInput::editsBeyondTheLongestLineAreRefusedWhole_data()
     // Each refusal beside the edit of the same kind, into the same box, that
     // just fits.
     QTest::newRow("10 MB pasted over the name")
-        << "NameField" << digits(10) << Edit::PasteOverAll << tenMegabytes << true;
+        << "NameField" << digits(10) << Edit::PasteOverAll << tenMegabytes << LongLineWarning;
     QTest::newRow("exactly as much as fits, pasted over the name")
-        << "NameField" << digits(10) << Edit::PasteOverAll << justFits << false;
+        << "NameField" << digits(10) << Edit::PasteOverAll << justFits << QString();
     QTest::newRow("10 MB pasted after the family")
-        << "FamilyField" << digits(1) << Edit::PasteAtEnd << tenMegabytes << true;
+        << "FamilyField" << digits(1) << Edit::PasteAtEnd << tenMegabytes << LongLineWarning;
     QTest::newRow("exactly as much as fits, pasted after the family")
         << "FamilyField" << digits(1) << Edit::PasteAtEnd << justFits.left(LongestLine - 1)
-        << false;
+        << QString();
     QTest::newRow("one more than fits, pasted over a created object's species")
-        << "VendorField4" << digits(1) << Edit::PasteOverAll << oneTooMany << true;
+        << "VendorField4" << digits(1) << Edit::PasteOverAll << oneTooMany << LongLineWarning;
     QTest::newRow("exactly as much as fits, pasted over a created object's species")
-        << "VendorField4" << digits(1) << Edit::PasteOverAll << justFits << false;
+        << "VendorField4" << digits(1) << Edit::PasteOverAll << justFits << QString();
     QTest::newRow("one more than fits, pasted after the image file")
-        << "FoodField1" << digits(4) << Edit::PasteAtEnd << justFits.left(LongestLine - 3) << true;
+        << "FoodField1" << digits(4) << Edit::PasteAtEnd << justFits.left(LongestLine - 3)
+        << LongLineWarning;
     QTest::newRow("exactly as much as fits, pasted after the image file")
-        << "FoodField1" << digits(4) << Edit::PasteAtEnd << justFits.left(LongestLine - 4) << false;
+        << "FoodField1" << digits(4) << Edit::PasteAtEnd << justFits.left(LongestLine - 4)
+        << QString();
     QTest::newRow("a key typed into a full class box")
-        << "ClassField" << digits(LongestLine) << Edit::TypeAtTheEnd << "8" << true;
+        << "ClassField" << digits(LongestLine) << Edit::TypeAtTheEnd << "8" << LongLineWarning;
     QTest::newRow("a key typed into a class box one short of full")
-        << "ClassField" << digits(LongestLine - 1) << Edit::TypeAtTheEnd << "8" << false;
+        << "ClassField" << digits(LongestLine - 1) << Edit::TypeAtTheEnd << "8" << QString();
     QTest::newRow("exactly as much as fits, pasted after the quantity")
         << "QuantityField" << digits(3) << Edit::PasteAtEnd << justFits.left(LongestLine - 3)
-        << false;
+        << QString();
     QTest::newRow("a key typed into a box one short of full")
-        << "DollsField3" << digits(LongestLine - 1) << Edit::TypeAtTheEnd << "8" << false;
+        << "DollsField3" << digits(LongestLine - 1) << Edit::TypeAtTheEnd << "8" << QString();
+
+    // A box of one line holds one line: each kind of line break, alone or
+    // before a text too long.
+    QTest::newRow("two lines pasted over the name")
+        << "NameField" << digits(10) << Edit::PasteOverAll << "nl1\nnl2" << LineBreakWarning;
+    QTest::newRow("the same words in one line pasted over the name")
+        << "NameField" << digits(10) << Edit::PasteOverAll << "nl1 nl2" << QString();
+    QTest::newRow("a carriage return pasted after the quantity")
+        << "QuantityField" << digits(3) << Edit::PasteAtEnd << "\r" << LineBreakWarning;
+    QTest::newRow("a paragraph separator pasted after the class")
+        << "ClassField" << digits(3) << Edit::PasteAtEnd << "\u2029" << LineBreakWarning;
+    QTest::newRow("a line separator pasted after a created object's family")
+        << "VendorField2" << digits(1) << Edit::PasteAtEnd << "\u2028" << LineBreakWarning;
+    QTest::newRow("10 MB after a line break, pasted over the image file")
+        << "DollsField1" << digits(4) << Edit::PasteOverAll << "\n" + tenMegabytes
+        << LineBreakWarning;
 
     QTest::newRow("10 MB in one line pasted over the script")
-        << "ScriptField" << digits(10) << Edit::PasteOverAll << tenMegabytes << true;
+        << "ScriptField" << digits(10) << Edit::PasteOverAll << tenMegabytes << LongLineWarning;
     QTest::newRow("the longest line pasted over the script")
-        << "ScriptField" << digits(10) << Edit::PasteOverAll << justFits << false;
+        << "ScriptField" << digits(10) << Edit::PasteOverAll << justFits << QString();
     QTest::newRow("a line that joins the last one and makes it one too long")
         << "ScriptField"
         << "inst\n" + digits(10) << Edit::PasteAtEnd << justFits.left(LongestLine - 10) + "8\nendm"
-        << true;
+        << LongLineWarning;
     QTest::newRow("a line that joins the last one and makes it just as long as fits")
         << "ScriptField"
         << "inst\n" + digits(10) << Edit::PasteAtEnd << justFits.left(LongestLine - 10) + "\nendm"
-        << false;
+        << QString();
     QTest::newRow("the longest line, many times, pasted after the script")
         << "ScriptField"
         << "inst\n"
-        << Edit::PasteAtEnd << (justFits + QLatin1Char('\n')).repeated(8) << false;
+        << Edit::PasteAtEnd << (justFits + QLatin1Char('\n')).repeated(8) << QString();
     QTest::newRow("one more than fits, pasted into what the food does")
-        << "FoodField4" << digits(1) << Edit::PasteOverAll << oneTooMany << true;
+        << "FoodField4" << digits(1) << Edit::PasteOverAll << oneTooMany << LongLineWarning;
     QTest::newRow("exactly as much as fits, pasted into what the food does")
-        << "FoodField4" << digits(1) << Edit::PasteOverAll << justFits << false;
+        << "FoodField4" << digits(1) << Edit::PasteOverAll << justFits << QString();
 }
 
 // A refused edit leaves the box as it was and says so once; an edit that
 // fits goes in whole. Either way the window answers a click on the menu at
 // once.
-void TestLargeInput::editsBeyondTheLongestLineAreRefusedWhole()
+void TestLargeInput::editsABoxCannotHoldAreRefusedWhole()
 {
     QFETCH(QString, field);
     QFETCH(QString, before);
     QFETCH(Edit, edit);
     QFETCH(QString, added);
-    QFETCH(bool, refused);
+    QFETCH(QString, warning);
+    const bool refused = !warning.isEmpty();
 
     QWidget* box = Find(Window(), field);
     // The box is on show, as when the user pastes into it.
@@ -305,47 +330,52 @@ void TestLargeInput::editsBeyondTheLongestLineAreRefusedWhole()
     QVERIFY2(toOpenTheMenu >= 0 && toOpenTheMenu < 1000,
              qPrintable(QStringLiteral("%1 ms").arg(toOpenTheMenu)));
     // Still one warning: nothing else was refused.
-    QCOMPARE(TakeWarnings(), refused ? QStringList{LongLineWarning} : QStringList{});
+    QCOMPARE(TakeWarnings(), refused ? QStringList{warning} : QStringList{});
     QCOMPARE(Beeps(), 0);
 }
 
-void TestLargeInput::dropsBeyondTheLongestLineAreRefusedWhole_data()
+void TestLargeInput::dropsABoxCannotHoldAreRefusedWhole_data()
 {
     QTest::addColumn<QString>("target");
-    QTest::addColumn<int>("longLine");     // the script's second line, after "short line"
-    QTest::addColumn<bool>("wholeScript"); // dragged: the whole script, or its first line
-    QTest::addColumn<bool>("refused");
+    QTest::addColumn<int>("longLine"); // the script's second line, after "short line"
+    QTest::addColumn<Dragged>("dragged");
+    QTest::addColumn<QString>("warning"); // none when the drop is taken
 
-    // "short line" joins the long line; the whole script, "short line" and a
-    // line break included, joins the name's "New Object".
-    const int fitsTheLine = LongestLine - 10;
-    const int fitsTheName = LongestLine - 10 - 11;
-    QTest::newRow("the whole script onto the name, one character too many")
-        << "NameField" << fitsTheName + 1 << true << true;
-    QTest::newRow("the whole script onto the name, just fitting")
-        << "NameField" << fitsTheName << true << false;
-    QTest::newRow("the first line into the long line, one character too many")
-        << "ScriptField" << fitsTheLine + 1 << false << true;
-    QTest::newRow("the first line into a line it just fits")
-        << "ScriptField" << fitsTheLine << false << false;
+    // "short line" joins the long line; the long line joins the name's "New
+    // Object": ten characters each.
+    const int fits = LongestLine - 10;
+    // clang-format off
+    QTest::newRow("the long line onto the name, one character too many") << "NameField"   << fits + 1     << Dragged::LastLine  << LongLineWarning;
+    QTest::newRow("the long line onto the name, just fitting")           << "NameField"   << fits         << Dragged::LastLine  << QString();
+    QTest::newRow("the whole script onto the name, a line break in it")  << "NameField"   << 5               << Dragged::Whole     << LineBreakWarning;
+    QTest::newRow("the first line into the long line, one too many")     << "ScriptField" << fits + 1     << Dragged::FirstLine << LongLineWarning;
+    QTest::newRow("the first line into a line it just fits")             << "ScriptField" << fits         << Dragged::FirstLine << QString();
+    // clang-format on
 }
 
 // A move dragged out of the script box and refused where it is dropped leaves
 // both boxes as they were: the drop is refused, so the box it came from keeps
 // the text (Qt's boxes take a dragged selection away only when a move is taken).
-void TestLargeInput::dropsBeyondTheLongestLineAreRefusedWhole()
+void TestLargeInput::dropsABoxCannotHoldAreRefusedWhole()
 {
     QFETCH(QString, target);
     QFETCH(int, longLine);
-    QFETCH(bool, wholeScript);
-    QFETCH(bool, refused);
+    QFETCH(Dragged, dragged);
+    QFETCH(QString, warning);
+    const bool refused = !warning.isEmpty();
 
     auto* script = Find<QPlainTextEdit>(Window(), QStringLiteral("ScriptField"));
     const QString before = QStringLiteral("short line\n") + QString(longLine, QLatin1Char('x'));
     script->setPlainText(before);
     QTextCursor selection(script->document());
-    selection.movePosition(wholeScript ? QTextCursor::End : QTextCursor::EndOfBlock,
-                           QTextCursor::KeepAnchor);
+    if (dragged == Dragged::LastLine) {
+        selection.movePosition(QTextCursor::End);
+        selection.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+    } else {
+        selection.movePosition(dragged == Dragged::Whole ? QTextCursor::End
+                                                         : QTextCursor::EndOfBlock,
+                               QTextCursor::KeepAnchor);
+    }
     script->setTextCursor(selection);
     auto* mime = new QMimeData;
     mime->setText(selection.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
@@ -383,7 +413,7 @@ void TestLargeInput::dropsBeyondTheLongestLineAreRefusedWhole()
             QCOMPARE(Text(script), before);
         }
     }
-    QCOMPARE(TakeWarnings(), refused ? QStringList{LongLineWarning} : QStringList{});
+    QCOMPARE(TakeWarnings(), refused ? QStringList{warning} : QStringList{});
     delete mime;
 }
 

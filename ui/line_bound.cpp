@@ -11,23 +11,26 @@
 #include <QValidator>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace tolvane {
 
-// Says, once per refused edit and after the box has finished with it, that
-// an edit would have made a line too long.
-class LongLineWarning final : public QObject {
+// Says, once per refused edit and after the box has finished with it, why an
+// edit was refused.
+class RefusalWarning final : public QObject {
 public:
-    explicit LongLineWarning(QWidget* box)
+    explicit RefusalWarning(QWidget* box)
         : QObject(box)
         , box_(box)
     {
     }
 
-    void Refused()
+    void Refused(Refusal why)
     {
-        // A paste cut to the maximum and then refused reports itself twice.
+        // A paste cut to the maximum and then refused reports itself twice,
+        // the first time before the whole text is looked at: the last reason holds.
+        why_ = why;
         if (std::exchange(pending_, true)) {
             return;
         }
@@ -35,29 +38,67 @@ public:
             this,
             [this] {
                 pending_ = false;
-                Alerts::Warn(box_->window(), QStringLiteral("A line in this box holds at most %1 "
-                                                            "characters, so its text was left as "
-                                                            "it was.")
-                                                 .arg(LongestLine));
+                Alerts::Warn(box_->window(), Text(why_));
             },
             Qt::QueuedConnection);
     }
 
 private:
+    static QString Text(Refusal why)
+    {
+        if (why == Refusal::LineBreak) {
+            return QStringLiteral(
+                "This box holds one line, with no line break, so its text was left as it was.");
+        }
+        return QStringLiteral("A line in this box holds at most %1 characters, so its text was "
+                              "left as it was.")
+            .arg(LongestLine);
+    }
+
     QWidget* box_;
+    Refusal why_ = Refusal::LongLine;
     bool pending_ = false;
 };
 
 namespace {
 
-class LengthBound final : public QValidator {
+bool IsLineBreak(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator ||
+           c == QChar::LineSeparator;
+}
+
+// Why a box of one line cannot hold this text, if it cannot.
+std::optional<Refusal> WhyRefused(QStringView text)
+{
+    if (std::any_of(text.begin(), text.end(), IsLineBreak)) {
+        return Refusal::LineBreak;
+    }
+    if (text.size() > LongestLine) {
+        return Refusal::LongLine;
+    }
+    return std::nullopt;
+}
+
+// Qt asks it about every edit of the box, key, paste or drop, and takes back
+// an edit it refuses; it keeps the reason for the warning.
+class OneLineBound final : public QValidator {
 public:
     using QValidator::QValidator;
 
     State validate(QString& text, int& /*position*/) const override
     {
-        return text.size() > LongestLine ? Invalid : Acceptable;
+        const auto why = WhyRefused(text);
+        if (why) {
+            lastRefusal_ = *why;
+        }
+        return why ? Invalid : Acceptable;
     }
+
+    [[nodiscard]] Refusal LastRefusal() const { return lastRefusal_; }
+
+private:
+    mutable Refusal lastRefusal_ = Refusal::LongLine;
 };
 
 // The longest of the lines an edit changes: the text between `from` and `to`
@@ -105,14 +146,16 @@ qsizetype LongestLineAfter(const QTextDocument* document, int from, int to, int 
 
 BoundLineEdit::BoundLineEdit(const QString& text, QWidget* parent)
     : QLineEdit(text, parent)
-    , warning_(new LongLineWarning(this))
+    , warning_(new RefusalWarning(this))
 {
     // One more than the bound: Qt then takes at most that much of a paste
     // (into its undo history, a character at a time) before the validator
     // refuses it, rather than all of it.
     setMaxLength(LongestLine + 1);
-    setValidator(new LengthBound(this));
-    connect(this, &QLineEdit::inputRejected, warning_, &LongLineWarning::Refused);
+    auto* bound = new OneLineBound(this);
+    setValidator(bound);
+    connect(this, &QLineEdit::inputRejected, warning_,
+            [this, bound] { warning_->Refused(bound->LastRefusal()); });
 }
 
 // A box of one line drops its text where the cursor stands, and gives none
@@ -120,17 +163,19 @@ BoundLineEdit::BoundLineEdit(const QString& text, QWidget* parent)
 void BoundLineEdit::dropEvent(QDropEvent* event)
 {
     const QMimeData* dropped = event->mimeData();
-    if (dropped->hasText() && text().size() + dropped->text().size() > LongestLine) {
-        event->ignore();
-        warning_->Refused();
-        return;
+    if (dropped->hasText()) {
+        if (const auto why = WhyRefused(text() + dropped->text())) {
+            event->ignore();
+            warning_->Refused(*why);
+            return;
+        }
     }
     QLineEdit::dropEvent(event);
 }
 
 BoundTextEdit::BoundTextEdit(QWidget* parent)
     : QPlainTextEdit(parent)
-    , warning_(new LongLineWarning(this))
+    , warning_(new RefusalWarning(this))
 {
 }
 
@@ -140,7 +185,7 @@ void BoundTextEdit::insertFromMimeData(const QMimeData* source)
     if (source->hasText() &&
         LongestLineAfter(document(), cursor.selectionStart(), cursor.selectionEnd(),
                          cursor.selectionStart(), source->text()) > LongestLine) {
-        warning_->Refused();
+        warning_->Refused(Refusal::LongLine);
         return;
     }
     QPlainTextEdit::insertFromMimeData(source);
@@ -158,7 +203,7 @@ void BoundTextEdit::dropEvent(QDropEvent* event)
         if (LongestLineAfter(document(), moved.selectionStart(), moved.selectionEnd(), at,
                              dropped->text()) > LongestLine) {
             event->ignore();
-            warning_->Refused();
+            warning_->Refused(Refusal::LongLine);
             return;
         }
     }

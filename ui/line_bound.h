@@ -1,8 +1,11 @@
-// The longest line a box takes. Qt lays a whole line out again at every
-// change to it and at every repaint of a box of one line: with a 10 MB line
-// pasted in, the paste took seconds and so did each key and click after it.
-// An edit that would make a line longer is refused whole, with a warning,
-// never cut to fit, so that what a box shows is what the script gets.
+// What a box takes: lines no longer than a bound, and in a box of one line,
+// one line. Qt lays a whole line out again at every change to it and at every
+// repaint of a box of one line: with a 10 MB line pasted in, the paste took
+// seconds and so did each key and click after it.
+// An edit that would make a line longer, or bring a line break into a box of
+// one line (it would split the script's line, or the file's name), is refused
+// whole, with a warning, never cut to fit, so that what a box shows is what
+// the script gets.
 #pragma once
 
 #include <QLineEdit>
@@ -15,10 +18,13 @@ namespace tolvane {
 // Qt's own default for a box of one line.
 constexpr int LongestLine = 32767;
 
-class LongLineWarning;
+// Why an edit was refused.
+enum class Refusal { LongLine, LineBreak };
+
+class RefusalWarning;
 
 // A box of one line that takes no edit (a key, a paste, a drop) that would
-// make its text longer than LongestLine.
+// make its text longer than LongestLine or bring a line break into it.
 class BoundLineEdit final : public QLineEdit {
 public:
     BoundLineEdit(const QString& text, QWidget* parent);
@@ -29,7 +35,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    LongLineWarning* warning_;
+    RefusalWarning* warning_;
 };
 
 // A box of many lines that takes no paste or drop that would make one of its
@@ -47,7 +53,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    LongLineWarning* warning_;
+    RefusalWarning* warning_;
 };
 
 } // namespace tolvane

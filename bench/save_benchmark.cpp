@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -127,7 +128,8 @@ void SaveOverLinkedSparse(benchmark::State& state)
         QFile file(fileName);
         if (!file.open(QIODevice::WriteOnly) || !file.resize(state.range(0)) ||
             !file.seek(state.range(0) / 2) || file.write("data") != 4 ||
-            !QFile::link(fileName, otherName)) {
+            link(QFile::encodeName(fileName).constData(),
+                 QFile::encodeName(otherName).constData()) != 0) {
             state.SkipWithError("cannot make the old file");
         }
         file.close();

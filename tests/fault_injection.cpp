@@ -112,6 +112,8 @@ std::vector<Number> NumbersOf(Call call)
         return {{__NR_fsync}, {__NR_fdatasync}};
     case Call::Fallocate:
         return {{__NR_fallocate}};
+    case Call::Copy:
+        return {{__NR_sendfile}};
     case Call::OpenUnnamed:
         return {
 #ifdef __NR_open

@@ -19,6 +19,7 @@ enum class Call {
     Ftruncate,   // ftruncate
     Sync,        // fsync, fdatasync
     Fallocate,   // fallocate
+    Copy,        // sendfile: a copy made in the kernel
     OpenUnnamed, // open and openat asking for O_TMPFILE
 };
 
@@ -26,8 +27,8 @@ struct Fault {
     Call call;
     int error; // 0: the process is killed at the call
     // Only on this file, for the calls made on a descriptor (Ftruncate, Sync,
-    // Fallocate); empty: on any. The file the name leads to when the child
-    // starts is the one meant, whatever its names later.
+    // Fallocate, Copy: the file copied into); empty: on any. The file the name leads to when the
+    // child starts is the one meant, whatever its names later.
     QString file;
     // How many of the calls it meets it is on, from the first; 0: all.
     int times = 0;

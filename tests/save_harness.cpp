@@ -1,11 +1,15 @@
 #include "save_harness.h"
 
 #include "commands/replace_file.h"
+#ifndef TOLVANE_PORTABLE_SAVE
+#include "commands/temporary_files_linux.h"
+#endif
 
 #include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <algorithm>
@@ -88,6 +92,19 @@ AsNobody::~AsNobody()
     if (seteuid(0) != 0 || setegid(0) != 0 || setgroups(1, &rootGroup) != 0) {
         qFatal("could not become root again");
     }
+}
+
+QStringList KnownTemporaryNames(const QString& base)
+{
+    QStringList names;
+#ifndef TOLVANE_PORTABLE_SAVE
+    for (const QByteArray& name : tolvane::TemporaryNames(QFile::encodeName(base))) {
+        names << QFile::decodeName(name);
+    }
+#else
+    Q_UNUSED(base)
+#endif
+    return names;
 }
 
 std::function<QByteArray()> Saving(const SaveJob& job)
@@ -263,14 +280,14 @@ void SaveFixture::Run()
 
     // All savers at once.
     std::vector<std::unique_ptr<ChildProcess>> savers;
-    for (const QByteArray& script : std::as_const(stage.scripts)) {
-        savers.push_back(
-            std::make_unique<ChildProcess>(row.faults, Saving({.name = row.name,
-                                                               .script = script,
-                                                               .saves = row.saves,
-                                                               .asUser = row.as == Saver::User,
-                                                               .alsoIn = stage.alsoIn,
-                                                               .sizeLimit = stage.sizeLimit})));
+    for (qsizetype saver = 0; saver < stage.scripts.size(); ++saver) {
+        savers.push_back(std::make_unique<ChildProcess>(
+            row.faults, Saving({.name = stage.saverNames.value(saver, row.name),
+                                .script = stage.scripts[saver],
+                                .saves = row.saves,
+                                .asUser = row.as == Saver::User,
+                                .alsoIn = stage.alsoIn,
+                                .sizeLimit = stage.sizeLimit})));
     }
     for (const auto& saver : savers) {
         const ChildProcess::Ended ended = saver->Wait(SaveTimeoutMs);
@@ -285,9 +302,12 @@ void SaveFixture::Run()
         stage.reports << Decode(saver->Answer());
         const QStringList& outcomes = stage.reports.back().outcomes;
         QCOMPARE(outcomes.size(), row.saves);
+        // A reason that names a path says where, as a pattern.
+        const auto told = QRegularExpression::fromWildcard(
+            QString(row.told).replace(QStringLiteral("$HERE"), stage.directory), Qt::CaseSensitive);
         QStringList others;
         for (const QString& outcome : outcomes) {
-            if (outcome != row.told) {
+            if (outcome != row.told && !told.match(outcome).hasMatch()) {
                 others << (outcome.isEmpty() ? QStringLiteral("saved") : '"' + outcome + '"');
             }
         }

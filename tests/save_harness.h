@@ -15,12 +15,10 @@
 #include <QList>
 #include <QMetaType>
 #include <QObject>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -60,29 +58,10 @@ inline const QString KilledThere = QStringLiteral("(killed at the injected call)
 // Six letters or digits, as a backup's name ends.
 inline const QString SixRandom = QStringLiteral("[0-9A-Za-z]").repeated(6);
 
-// ---------------------------------------------------------------------------
-// The program's own naming of a save's new files, copied here as it is today.
-// The program keeps it private; the tests need it to plant entries under
-// those names and to tell one's own leftovers.
-
-inline QString Fnv1aHex(const QByteArray& bytes)
-{
-    std::uint64_t hash = 14695981039346656037ULL;
-    for (const char byte : bytes) {
-        hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ULL;
-    }
-    return QString::number(static_cast<qulonglong>(hash), 16);
-}
-
-// The name under which earlier versions wrote a new x.cos, always the same.
-inline const QString PredictableName = QStringLiteral(".tolvane-") + Fnv1aHex("x.cos") + ".part";
-// What one's own killed save leaves: its new file, under an unpredictable name.
-inline const QRegularExpression
-    Leftover(QStringLiteral("^\\.tolvane-[0-9a-f]{16}-[0-9A-Za-z]{12}\\.part$"));
-inline QString LeftoverLike(const char* twelve)
-{
-    return QStringLiteral(".tolvane-%1-%2.part").arg(Fnv1aHex("x.cos"), QLatin1String(twelve));
-}
+// The names a save of `base` gives its new files first, as the program
+// tells them: to plant entries under them and to tell one's own leftovers.
+// None in the portable build, where Qt names them.
+QStringList KnownTemporaryNames(const QString& base);
 
 // ---------------------------------------------------------------------------
 // Saving in a child process.
@@ -139,6 +118,8 @@ struct Stage {
     const QString temporaryFolder; // $TMPDIR while the row runs
     // Each a saver's text, all saved at once.
     QList<QByteArray> scripts{NewScript};
+    // Each saver's name where they differ; the row's name otherwise.
+    QStringList saverNames;
     // What WriteOld() puts in a file, and what Bytes::Old means.
     Contents old = Contents::Of(OldScript);
     rlim_t sizeLimit = RLIM_INFINITY;
@@ -194,7 +175,9 @@ struct Row {
     std::vector<Fault> faults; // on every save of the row
     int saves = 1;
     Builds builds = Builds::LinuxOnly;
-    QString told; // the reason every save gives; empty: saved
+    // The reason every save gives, a wildcard pattern where it names a path
+    // ($HERE: the row's directory); empty: saved.
+    QString told;
     File file = File::None;
     QList<Holding> holds;
     QStringList entries; // everything afterwards, as wildcard patterns

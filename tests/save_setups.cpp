@@ -1,8 +1,10 @@
 #include "save_setups.h"
 
 #include <QDir>
+#include <QFile>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,4 +75,26 @@ void TwoSavers(Stage& stage)
 {
     // Of different lengths, so that a mix of the two shows.
     stage.scripts = {Script(64 * 1024, 'a'), Script(96 * 1024, 'b')};
+}
+
+void FifoWithWaitingReader(Stage& stage, const QString& name)
+{
+    const QByteArray fifo = QFile::encodeName(stage.Path(name));
+    QCOMPARE(mkfifo(fifo.constData(), 0666), 0);
+    QCOMPARE(chmod(fifo.constData(), 0666), 0);
+    // In a child of its own: held here, the reading end would be inherited
+    // by the savers.
+    stage.reader = std::make_unique<ChildProcess>(std::vector<Fault>{}, [fifo] {
+        const int fd = open(fifo.constData(), O_RDONLY | O_CLOEXEC);
+        QByteArray got(4096, Qt::Uninitialized);
+        const ssize_t n = fd >= 0 ? read(fd, got.data(), 4096) : -1;
+        return n > 0 ? got.left(n) : QByteArray();
+    });
+}
+
+void ReaderGotNothing(const Stage& stage)
+{
+    QCOMPARE(stage.reader->Wait(200), ChildProcess::Ended::Failed);
+    QVERIFY2(stage.reader->Detail().startsWith(QStringLiteral("still running")),
+             qPrintable(stage.reader->Detail()));
 }

@@ -34,3 +34,10 @@ void SizeLimit(Stage& stage, rlim_t limit, qsizetype scriptLength, SetUp before)
 
 // Two processes saving x.cos at once.
 void TwoSavers(Stage& stage);
+
+// A FIFO under `name`, with a reader in a child process of its own waiting
+// for a writer.
+void FifoWithWaitingReader(Stage& stage, const QString& name);
+
+// The FIFO's reader is still waiting: nothing was ever written into it.
+void ReaderGotNothing(const Stage& stage);

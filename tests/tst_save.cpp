@@ -1,6 +1,6 @@
 // Save from the window: the bytes of what the boxes hold, and what the user
 // is told when the system refuses a name. The file system's own faults are
-// tst_replace_file's.
+// the tst_save_<theme> suites'.
 #include "commands/save_script.h"
 #include "core/food_script.h"
 #include "find.h"

@@ -1,5 +1,5 @@
 // ReplaceFile on names that are no regular file: links to character devices,
-// a block device, a socket, and FIFOs read in different ways or not at all.
+// a block device, a socket and FIFOs are refused, never written into.
 #include "save_harness.h"
 #include "save_setups.h"
 
@@ -7,10 +7,8 @@
 #include <QFile>
 #include <QtTest>
 
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -34,12 +32,6 @@ void NullDeviceLink(Stage& stage)
 {
     DeviceNodes(stage);
     QCOMPARE(symlink("null", "x.cos"), 0);
-}
-
-void FullDeviceLink(Stage& stage)
-{
-    DeviceNodes(stage);
-    QCOMPARE(symlink("full", "x.cos"), 0);
 }
 
 void NullDeviceLinkInReadOnlyDirectory(Stage& stage)
@@ -75,54 +67,6 @@ void Fifo(Stage&)
     QCOMPARE(mkfifo("x.cos", 0644), 0);
 }
 
-enum class Reading { LeavesAfterALittle, Slowly, Steadily };
-
-// A FIFO with a reader in a child process of its own, and a script of
-// `scriptLength` characters for it: held here, the reading end would be
-// inherited by the save's child, and the reader never leave.
-void FifoWithReader(Stage& stage, Reading reading, qsizetype scriptLength)
-{
-    stage.scripts = {Script(scriptLength)};
-    Fifo(stage);
-    int ready[2];
-    QCOMPARE(pipe2(ready, O_CLOEXEC), 0);
-    const QByteArray fifo = QFile::encodeName(stage.Path(QStringLiteral("x.cos")));
-    stage.reader = std::make_unique<ChildProcess>(std::vector<Fault>{}, [=] {
-        // Open before the save, without waiting for it.
-        const int fd = open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (write(ready[1], fd >= 0 ? "r" : "x", 1) != 1 || fd < 0) {
-            return QByteArray();
-        }
-        QByteArray got;
-        QByteArray buffer(reading == Reading::Steadily ? 65536 : 4096, Qt::Uninitialized);
-        while (true) {
-            // Waits for the save to open its end; then for bytes or its close.
-            pollfd readable{fd, POLLIN, 0};
-            poll(&readable, 1, -1);
-            const ssize_t n = read(fd, buffer.data(), static_cast<std::size_t>(buffer.size()));
-            if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-                continue;
-            }
-            if (n <= 0) {
-                break;
-            }
-            got.append(buffer.constData(), n);
-            if (reading == Reading::LeavesAfterALittle) {
-                break;
-            }
-            if (reading == Reading::Slowly) {
-                sleep(3);
-            }
-        }
-        return got;
-    });
-    close(ready[1]);
-    char answer = 0;
-    const ssize_t got = read(ready[0], &answer, 1);
-    close(ready[0]);
-    QVERIFY2(got == 1 && answer == 'r', "the reader did not open the FIFO");
-}
-
 void DeviceLinkStays(const Stage&)
 {
     QCOMPARE(TypeOf(QStringLiteral("x.cos")), mode_t(S_IFLNK));
@@ -134,21 +78,6 @@ void DeviceLinkInReadOnlyDirectoryStays(const Stage&)
 {
     QCOMPARE(TypeOf(QStringLiteral("ro/x.cos")), mode_t(S_IFLNK));
     QCOMPARE(TypeOf(QStringLiteral("null")), mode_t(S_IFCHR));
-}
-
-void ReaderGotEverything(const Stage& stage)
-{
-    QCOMPARE(stage.reader->Wait(10'000), ChildProcess::Ended::Answered);
-    const QByteArray& got = stage.reader->Answer();
-    QVERIFY2(got == stage.scripts.front(), qPrintable(QStringLiteral("%1 bytes of %2 read")
-                                                          .arg(got.size())
-                                                          .arg(stage.scripts.front().size())));
-}
-
-void RefusedWithinSixSeconds(const Stage& stage)
-{
-    QVERIFY2(stage.reports.front().elapsedMs < 6000,
-             qPrintable(QStringLiteral("%1 ms").arg(stage.reports.front().elapsedMs)));
 }
 
 } // namespace
@@ -165,9 +94,12 @@ void TestSaveDevicesAndFifos::devicesAndFifos_data()
 {
     QTest::addColumn<Row>("row");
 
-    Add({.tag = "a link of one's own to a null device, saved twice",
+    // Qt's safe write writes into a device where it cannot replace it.
+    const QString refused =
+        QStringLiteral("It is not a regular file; only regular files are written.");
+    Add({.tag = "a link of one's own to a null device",
          .setUp = NullDeviceLink,
-         .saves = 2,
+         .told = refused,
          .file = File::Same,
          .entries = {"full", "null", x},
          .check = DeviceLinkStays});
@@ -176,46 +108,27 @@ void TestSaveDevicesAndFifos::devicesAndFifos_data()
          .name = "ro/x.cos",
          .as = Saver::User,
          .builds = Builds::Both,
+         .told = PortableBuild ? QString() : refused,
          .file = File::Same,
          .entries = {"full", "null", "ro", "ro/x.cos"},
          .check = DeviceLinkInReadOnlyDirectoryStays});
-    Add({.tag = "a link of one's own to a full device",
-         .setUp = FullDeviceLink,
-         .told = "No space left on device",
-         .file = File::Same,
-         .entries = {"full", "null", x},
-         .check = DeviceLinkStays});
     Add({.tag = "a block device",
          .setUp = BlockDevice,
-         .told = "It is a block device; block devices are not written.",
+         .told = refused,
          .file = File::Same,
          .entries = {x}});
-    Add({.tag = "a socket",
-         .setUp = Socket,
-         .told = "It is a socket, not a file.",
-         .file = File::Same,
-         .entries = {x}});
+    Add({.tag = "a socket", .setUp = Socket, .told = refused, .file = File::Same, .entries = {x}});
     Add({.tag = "a FIFO nobody reads",
          .setUp = Fifo,
-         .told = "No such device or address (no program is reading from it)",
+         .told = refused,
          .file = File::Same,
          .entries = {x}});
-    Add({.tag = "a FIFO whose reader leaves after a little",
-         .setUp = [](Stage& s) { FifoWithReader(s, Reading::LeavesAfterALittle, 256 * 1024); },
-         .told = "Broken pipe",
-         .file = File::Same,
-         .entries = {x}});
-    Add({.tag = "a FIFO read slowly",
-         .setUp = [](Stage& s) { FifoWithReader(s, Reading::Slowly, 256 * 1024); },
-         .told = "The program reading from it took more than 5 seconds.",
+    Add({.tag = "a FIFO with a reader waiting",
+         .setUp = [](Stage& s) { FifoWithWaitingReader(s, x); },
+         .told = refused,
          .file = File::Same,
          .entries = {x},
-         .check = RefusedWithinSixSeconds});
-    Add({.tag = "a FIFO read steadily",
-         .setUp = [](Stage& s) { FifoWithReader(s, Reading::Steadily, 1 << 20); },
-         .file = File::Same,
-         .entries = {x},
-         .check = ReaderGotEverything});
+         .check = ReaderGotNothing});
 }
 
 QTEST_GUILESS_MAIN(TestSaveDevicesAndFifos)

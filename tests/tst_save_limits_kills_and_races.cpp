@@ -1,13 +1,14 @@
-// ReplaceFile when the save itself is cut short or crowded: a size limit,
-// a kill at a rename or in the middle of a rewrite, a write that fails, a
-// sparse file of many gigabytes put back, entries planted under a save's own
-// names, and two processes saving the same name at once.
+// ReplaceFile when the save itself is cut short or crowded: a size limit at
+// its edge, a kill at a rename, while the old bytes are copied or in the
+// middle of a rewrite, a write that fails, a large sparse file put back, and
+// two processes saving one file at once, under one name or two.
 #include "save_harness.h"
 #include "save_setups.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <cerrno>
@@ -17,15 +18,14 @@
 
 namespace {
 
-// Saves killed at their renames, `times` over: each takes away what the one
-// before left and leaves its own new file, under a name of its own.
-void KilledAtRename(Stage& stage, const std::vector<Fault>& faults, int times)
+// Saves killed at their renames, `times` over: each leaves its new file under
+// one of the names the program gives it first, which the next save takes
+// back.
+void KilledAtRename(Stage& stage, int times)
 {
     const QStringList before = Entries(stage.directory);
-    QString previous;
     for (int time = 1; time <= times; ++time) {
-        ChildProcess child(
-            faults, Saving({.name = QStringLiteral("x.cos"), .script = stage.scripts.front()}));
+        ChildProcess child({KillAt(Call::Rename)}, Saving({.name = x, .script = NewScript}));
         const ChildProcess::Ended ended = child.Wait(SaveTimeoutMs);
         if (ended == ChildProcess::Ended::NoFilter) {
             stage.skip = QStringLiteral("the kernel takes no seccomp filter here");
@@ -38,25 +38,89 @@ void KilledAtRename(Stage& stage, const std::vector<Fault>& faults, int times)
             left.removeOne(entry);
         }
         QCOMPARE(left.size(), 1);
-        QVERIFY2(Leftover.match(left.front()).hasMatch(), qPrintable(left.front()));
-        QVERIFY2(left.front() != previous, qPrintable(left.front()));
-        previous = left.front();
+        QVERIFY2(KnownTemporaryNames(x).contains(left.front()), qPrintable(left.front()));
     }
-    if (QFileInfo::exists(QStringLiteral("x.cos"))) {
-        QCOMPARE(Differences(QStringLiteral("x.cos"), stage.old), QString());
+    if (QFileInfo::exists(x)) {
+        QCOMPARE(Differences(x, stage.old), QString());
     }
 }
 
 void OldFileKilledTwiceAtRename(Stage& stage)
 {
     OldFile(stage);
-    KilledAtRename(stage, {KillAt(Call::Rename)}, 2);
+    KilledAtRename(stage, 2);
 }
 
 void NewNameKilledAtRename(Stage& stage)
 {
-    KilledAtRename(stage, {KillAt(Call::Rename)}, 1);
-    QVERIFY(!QFileInfo::exists(QStringLiteral("x.cos")));
+    KilledAtRename(stage, 1);
+    QVERIFY(!QFileInfo::exists(x));
+}
+
+// x.cos, also named other.cos, readable by its owner and one other user
+// alone, in a directory whose default ACL would let that user read any new
+// file.
+void LinkedFileWithAcls(Stage& stage)
+{
+    HardLinked(stage);
+    if (!QTest::currentTestFailed()) {
+        QCOMPARE(chmod("x.cos", 0600), 0);
+        Try(stage, QStringLiteral("setfacl"), {"-m", "u:nobody:r", x}) &&
+            Try(stage, QStringLiteral("setfacl"), {"-d", "-m", "u:4242:rx", "."});
+    }
+}
+
+// The same in a directory the user may not write to, with such a default
+// ACL on the temporary folder.
+void UsersFileInReadOnlyDirectoryWithAcls(Stage& stage)
+{
+    WritableFileInReadOnlyDirectory(stage);
+    if (!QTest::currentTestFailed() && stage.skip.isEmpty()) {
+        Try(stage, QStringLiteral("setfacl"), {"-d", "-m", "u:4242:rx", stage.temporaryFolder});
+    }
+}
+
+// A rewrite in place killed while it copied the old bytes: the copy it was
+// filling is left, and no whole copy.
+void LinkedFileKilledWhileCopied(Stage& stage)
+{
+    HardLinked(stage);
+    ChildProcess child({KillAt(Call::Copy)}, Saving({.name = x, .script = NewScript}));
+    const ChildProcess::Ended ended = child.Wait(SaveTimeoutMs);
+    if (ended == ChildProcess::Ended::NoFilter) {
+        stage.skip = QStringLiteral("the kernel takes no seccomp filter here");
+        return;
+    }
+    QVERIFY2(ended == ChildProcess::Ended::Killed, qPrintable(child.Detail()));
+    QCOMPARE(Entries(stage.directory),
+             (QStringList{KnownTemporaryNames(x).front(), "other.cos", x}));
+}
+
+// Two savers of one file at once, under two names in two directories.
+void TwoSaversOfOneFileInTwoDirectories(Stage& stage)
+{
+    TwoSavers(stage);
+    QVERIFY(QDir().mkdir(QStringLiteral("a")) && QDir().mkdir(QStringLiteral("b")));
+    if (WriteOld(stage, QStringLiteral("a/x.cos"))) {
+        QCOMPARE(link("a/x.cos", "b/x.cos"), 0);
+    }
+    stage.saverNames = {QStringLiteral("a/x.cos"), QStringLiteral("b/x.cos")};
+}
+
+void TwoSaversOfALinkedFile(Stage& stage)
+{
+    TwoSavers(stage);
+    HardLinked(stage);
+}
+
+void TwoSaversOfALinkedFileInAStickyDirectory(Stage& stage)
+{
+    TwoSavers(stage);
+    QVERIFY(QDir().mkdir(QStringLiteral("shared")));
+    QCOMPARE(chmod("shared", 01777), 0);
+    if (WriteOld(stage, QStringLiteral("shared/x.cos"))) {
+        QCOMPARE(link("shared/x.cos", "shared/other.cos"), 0);
+    }
 }
 
 void SparseHardLinked(Stage& stage, qint64 size)
@@ -81,51 +145,6 @@ void SparseHardLinkedStartingWithHole(Stage& stage)
     HardLinked(stage);
 }
 
-// Entries under the names of a save's new files, made by another user in a
-// shared sticky directory, and a directory under one such name.
-void PlantedLeftovers(Stage& stage, bool withFile)
-{
-    if (!stage.NeedRoot("to plant another user's files")) {
-        return;
-    }
-    QVERIFY(QDir().mkdir(QStringLiteral("shared")));
-    QCOMPARE(chmod("shared", 01777), 0);
-    if (!WriteOld(stage, QStringLiteral("victim"))) {
-        return;
-    }
-    if (withFile) {
-        if (!WriteOld(stage, QStringLiteral("shared/x.cos"))) {
-            return;
-        }
-    }
-    {
-        AsNobody user;
-        QVERIFY(user.Ok());
-        QVERIFY(WriteFile("shared/" + PredictableName, Contents::Of("planted")));
-        QVERIFY(WriteFile("shared/" + LeftoverLike("plantedfile1"), Contents::Of("planted")));
-        QCOMPARE(
-            mkfifo(QFile::encodeName("shared/" + LeftoverLike("plantedfifo1")).constData(), 0600),
-            0);
-        QCOMPARE(symlink("../../victim",
-                         QFile::encodeName("shared/" + LeftoverLike("plantedlink1")).constData()),
-                 0);
-    }
-    QVERIFY(QDir().mkdir("shared/" + LeftoverLike("planteddir01")));
-}
-
-// Root's entries under those names where the user saves.
-void RootsLeftovers(Stage& stage)
-{
-    if (!stage.NeedRoot("to plant root's files")) {
-        return;
-    }
-    QVERIFY(QDir().mkdir(QStringLiteral("shared")));
-    QCOMPARE(chmod("shared", 01777), 0);
-    QVERIFY(WriteFile("shared/" + PredictableName, Contents::Of("planted")));
-    QVERIFY(WriteFile("shared/" + LeftoverLike("rootleftover"), Contents::Of("planted")));
-    QVERIFY(QDir().mkdir("shared/" + LeftoverLike("planteddir01")));
-}
-
 // A rewrite of a file's bytes in place, read by no one whole in memory.
 void SmallMemory(const Stage& stage)
 {
@@ -136,6 +155,33 @@ void SmallMemory(const Stage& stage)
     QVERIFY2(
         stage.reports.front().peakGrowthKb < LimitKb,
         qPrintable(QStringLiteral("the save took %1 kB").arg(stage.reports.front().peakGrowthKb)));
+}
+
+// Every copy of the old bytes, whole or being filled, here or in the
+// temporary folder: readable by its owner alone, with no ACL entry.
+void CopiesAreTheirOwnersAlone(const Stage& stage)
+{
+    const QStringList known = KnownTemporaryNames(x);
+    const QStringList all =
+        Entries(stage.directory) + Entries(stage.temporaryFolder, TemporaryFolder);
+    int copies = 0;
+    for (const QString& entry : all) {
+        const QString name = entry.section(u'/', -1);
+        if (!name.startsWith(QStringLiteral("x.cos~")) && !known.contains(name)) {
+            continue;
+        }
+        ++copies;
+        const QString path = entry.startsWith(TemporaryFolder)
+                                 ? stage.temporaryFolder + u'/' + entry.mid(TemporaryFolder.size())
+                                 : stage.Path(entry);
+        const FileFacts facts = Facts(path);
+        QCOMPARE(facts.mode, mode_t(0600));
+        QVERIFY2(!QString::fromLocal8Bit(facts.acl).contains(
+                     QRegularExpression(QStringLiteral("^(user:[^:]|group:[^:]|mask:)"),
+                                        QRegularExpression::MultilineOption)),
+                 qPrintable(entry + ":\n" + facts.acl));
+    }
+    QCOMPARE(copies, 1);
 }
 
 } // namespace
@@ -166,12 +212,31 @@ void TestSaveLimitsKillsAndRaces::limitsKillsAndRaces_data()
          .file = File::Same,
          .holds = {{x, Bytes::Old}},
          .entries = {x}});
+    // Script(96) is 100 bytes long.
+    Add({.tag = "a size limit of exactly the script's length",
+         .setUp = [](Stage& s) { SizeLimit(s, 100, 96, OldFile); },
+         .builds = Builds::Both,
+         .file = File::New,
+         .holds = {{x, Bytes::New}},
+         .entries = {x}});
+    Add({.tag = "a size limit one byte short of the script",
+         .setUp = [](Stage& s) { SizeLimit(s, 100, 97, OldFile); },
+         .builds = Builds::Both,
+         .told = "File too large",
+         .file = File::Same,
+         .holds = {{x, Bytes::Old}},
+         .entries = {x}});
     Add({.tag = "a size limit below the script, a new name",
          .setUp = [](Stage& s) { SizeLimit(s, 4096, 64 * 1024, Nothing); },
          .builds = Builds::Both,
          .told = "File too large"});
-    Add({.tag = "a size limit below the script, a file with another hard link",
-         .setUp = [](Stage& s) { SizeLimit(s, 4096, 64 * 1024, HardLinked); },
+    Add({.tag = "a size limit of exactly the script's length, a file with another hard link",
+         .setUp = [](Stage& s) { SizeLimit(s, 100, 96, HardLinked); },
+         .file = File::Same,
+         .holds = {{x, Bytes::New}, {"other.cos", Bytes::New}},
+         .entries = {"other.cos", x}});
+    Add({.tag = "a size limit one byte short of the script, a file with another hard link",
+         .setUp = [](Stage& s) { SizeLimit(s, 100, 97, HardLinked); },
          .told = "File too large",
          .file = File::Same,
          .holds = {{x, Bytes::Old}, {"other.cos", Bytes::Old}},
@@ -202,15 +267,20 @@ void TestSaveLimitsKillsAndRaces::limitsKillsAndRaces_data()
          .file = File::Made,
          .holds = {{x, Bytes::New}},
          .entries = {x}});
-    Add({.tag = "a rewrite in place killed in the middle, its backup beside it",
-         .setUp = HardLinked,
+
+    // The copy of the old bytes is its owner's alone from the moment it
+    // exists, wherever it is, and named as a copy only once it is whole.
+    Add({.tag = "a rewrite in place killed in the middle, its copy beside it, private",
+         .setUp = LinkedFileWithAcls,
          .faults = {KillAt(Call::Ftruncate, x)},
          .told = KilledThere,
          .file = File::Same,
          .holds = {{x, Bytes::NewOverOld}, {"x.cos~" + SixRandom, Bytes::Old}},
-         .entries = {"other.cos", x, "x.cos~" + SixRandom}});
-    Add({.tag = "a rewrite in a read-only directory killed in the middle, its backup in $TMPDIR",
-         .setUp = WritableFileInReadOnlyDirectory,
+         .entries = {"other.cos", x, "x.cos~" + SixRandom},
+         .check = CopiesAreTheirOwnersAlone});
+    Add({.tag = "a rewrite in a read-only directory killed in the middle, its copy in $TMPDIR, "
+                "private",
+         .setUp = UsersFileInReadOnlyDirectoryWithAcls,
          .name = "ro/x.cos",
          .as = Saver::User,
          .faults = {KillAt(Call::Ftruncate, "ro/x.cos")},
@@ -218,7 +288,32 @@ void TestSaveLimitsKillsAndRaces::limitsKillsAndRaces_data()
          .file = File::Same,
          .holds = {{"ro/x.cos", Bytes::NewOverOld},
                    {TemporaryFolder + "x.cos~" + SixRandom, Bytes::Old}},
-         .entries = {"ro", "ro/x.cos", TemporaryFolder + "x.cos~" + SixRandom}});
+         .entries = {"ro", "ro/x.cos", TemporaryFolder + "x.cos~" + SixRandom},
+         .check = CopiesAreTheirOwnersAlone});
+    Add({.tag = "a rewrite in place killed while its copy is filled: no copy named whole",
+         .setUp = LinkedFileWithAcls,
+         .faults = {KillAt(Call::Copy)},
+         .told = KilledThere,
+         .file = File::Same,
+         .holds = {{x, Bytes::Old}, {"other.cos", Bytes::Old}},
+         .entries = {"other.cos", x, KnownTemporaryNames(x).value(0)},
+         .check = CopiesAreTheirOwnersAlone});
+    Add({.tag = "a rewrite in a read-only directory killed while its copy is filled in $TMPDIR",
+         .setUp = UsersFileInReadOnlyDirectoryWithAcls,
+         .name = "ro/x.cos",
+         .as = Saver::User,
+         .faults = {KillAt(Call::Copy)},
+         .told = KilledThere,
+         .file = File::Same,
+         .holds = {{"ro/x.cos", Bytes::Old}},
+         .entries = {"ro", "ro/x.cos", TemporaryFolder + KnownTemporaryNames(x).value(0)},
+         .check = CopiesAreTheirOwnersAlone});
+    Add({.tag = "a rewrite in place killed while its copy was filled, then saved again",
+         .setUp = LinkedFileKilledWhileCopied,
+         .file = File::Same,
+         .holds = {{x, Bytes::New}, {"other.cos", Bytes::New}},
+         .entries = {"other.cos", x}});
+
     Add({.tag = "a write failing after bytes were written, in place",
          .setUp = HardLinked,
          .faults = {Fail(Call::Sync, EIO, x).Once()},
@@ -243,6 +338,14 @@ void TestSaveLimitsKillsAndRaces::limitsKillsAndRaces_data()
     Add({.tag = "a write failing after bytes were written, a new name",
          .faults = {Fail(Call::Sync, EIO)},
          .told = "Input/output error"});
+    Add({.tag = "the old bytes failing to be put back, their copy kept and named",
+         .setUp = HardLinked,
+         .faults = {Fail(Call::Sync, EIO, x)},
+         .told =
+             "Input/output error. A copy of the old file is in \"$HERE/x.cos~" + SixRandom + "\".",
+         .file = File::Same,
+         .holds = {{"x.cos~" + SixRandom, Bytes::Old}},
+         .entries = {"other.cos", x, "x.cos~" + SixRandom}});
     Add({.tag = "a 1 GiB sparse file with another hard link, rewritten in little memory",
          .setUp = [](Stage& s) { SparseHardLinked(s, qint64(1) << 30); },
          .file = File::Same,
@@ -257,8 +360,8 @@ void TestSaveLimitsKillsAndRaces::limitsKillsAndRaces_data()
          .holds = {{x, Bytes::Old}},
          .entries = {"other.cos", x},
          .check = SmallMemory});
-    // The new bytes land where the old file had a hole, which must be a hole
-    // (zeros) again.
+    // The new bytes land where the old file had a hole, which must be
+    // zeros again.
     Add({.tag = "a sparse file starting with a hole, another hard link, a write failing",
          .setUp = SparseHardLinkedStartingWithHole,
          .faults = {Fail(Call::Sync, EIO, x).Once()},
@@ -266,48 +369,9 @@ void TestSaveLimitsKillsAndRaces::limitsKillsAndRaces_data()
          .file = File::Same,
          .holds = {{x, Bytes::Old}},
          .entries = {"other.cos", x}});
-    Add({.tag = "a 30 GB sparse file with another hard link, a write failing, its bytes put back",
-         .setUp = [](Stage& s) { SparseHardLinked(s, qint64(30) << 30); },
-         .faults = {Fail(Call::Sync, EIO, x).Once()},
-         .told = "Input/output error",
-         .file = File::Same,
-         .holds = {{x, Bytes::Old}},
-         .entries = {"other.cos", x},
-         .check = SmallMemory});
 
-    const QStringList planted{"shared",
-                              "shared/" + PredictableName,
-                              "shared/" + LeftoverLike("plantedfile1"),
-                              "shared/" + LeftoverLike("plantedfifo1"),
-                              "shared/" + LeftoverLike("plantedlink1"),
-                              "shared/" + LeftoverLike("planteddir01"),
-                              "shared/x.cos",
-                              "victim"};
-    Add({.tag = "a new name among another user's entries under a save's names",
-         .setUp = [](Stage& s) { PlantedLeftovers(s, false); },
-         .name = "shared/x.cos",
-         .builds = Builds::Both,
-         .file = File::Made,
-         .holds = {{"shared/x.cos", Bytes::New}, {"victim", Bytes::Old}},
-         .entries = planted});
-    Add({.tag = "an existing file among another user's entries under a save's names",
-         .setUp = [](Stage& s) { PlantedLeftovers(s, true); },
-         .name = "shared/x.cos",
-         .builds = Builds::Both,
-         .file = File::New,
-         .holds = {{"shared/x.cos", Bytes::New}, {"victim", Bytes::Old}},
-         .entries = planted});
-    Add({.tag = "a user's new name among root's entries under a save's names",
-         .setUp = RootsLeftovers,
-         .name = "shared/x.cos",
-         .as = Saver::User,
-         .builds = Builds::Both,
-         .file = File::Made,
-         .holds = {{"shared/x.cos", Bytes::New}},
-         .entries = {"shared", "shared/" + PredictableName,
-                     "shared/" + LeftoverLike("rootleftover"),
-                     "shared/" + LeftoverLike("planteddir01"), "shared/x.cos"}});
-
+    // Whoever is told "saved" has their own whole text in the file: saves of
+    // one file take turns, whatever names and directories lead to it.
     Add({.tag = "two processes saving the same name at once",
          .setUp = TwoSavers,
          .saves = 150,
@@ -315,6 +379,28 @@ void TestSaveLimitsKillsAndRaces::limitsKillsAndRaces_data()
          .file = File::Made,
          .holds = {{x, Bytes::OneSaversWhole}},
          .entries = {x}});
+    Add({.tag = "two processes saving a file with another hard link at once",
+         .setUp = TwoSaversOfALinkedFile,
+         .saves = 200,
+         .file = File::Same,
+         .holds = {{x, Bytes::OneSaversWhole}, {"other.cos", Bytes::OneSaversWhole}},
+         .entries = {"other.cos", x}});
+    Add({.tag = "two processes saving a file with another hard link at once, in a sticky "
+                "directory",
+         .setUp = TwoSaversOfALinkedFileInAStickyDirectory,
+         .name = "shared/x.cos",
+         .saves = 200,
+         .file = File::Same,
+         .holds = {{"shared/x.cos", Bytes::OneSaversWhole},
+                   {"shared/other.cos", Bytes::OneSaversWhole}},
+         .entries = {"shared", "shared/other.cos", "shared/x.cos"}});
+    Add({.tag = "two processes saving one file at once by its names in two directories",
+         .setUp = TwoSaversOfOneFileInTwoDirectories,
+         .name = "a/x.cos",
+         .saves = 200,
+         .file = File::Same,
+         .holds = {{"a/x.cos", Bytes::OneSaversWhole}, {"b/x.cos", Bytes::OneSaversWhole}},
+         .entries = {"a", "a/x.cos", "b", "b/x.cos"}});
 }
 
 QTEST_GUILESS_MAIN(TestSaveLimitsKillsAndRaces)

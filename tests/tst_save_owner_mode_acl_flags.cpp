@@ -103,15 +103,13 @@ void FileWithFlags(Stage& stage)
     }
 }
 
-void UsersFileWithAclAttributesAndFlags(Stage& stage)
+void UsersFileWithAclAndAttributes(Stage& stage)
 {
     UsersFile(stage, Nobody, NoGroup, 0640);
     const QString file = QStringLiteral("own/x.cos");
     if (!QTest::currentTestFailed() && stage.skip.isEmpty()) {
         Try(stage, QStringLiteral("setfacl"), {"-m", "u:root:r", file}) &&
-            Try(stage, QStringLiteral("setfattr"),
-                {"-n", "user.origin", "-v", "an editor", file}) &&
-            Chattr(stage, QStringLiteral("+d"), file);
+            Try(stage, QStringLiteral("setfattr"), {"-n", "user.origin", "-v", "an editor", file});
     }
 }
 
@@ -187,6 +185,15 @@ void TestSaveOwnerModeAclFlags::ownerModeAclAttributesAndFlags_data()
          .file = File::Same,
          .holds = {{"own/x.cos", Bytes::New}},
          .entries = {"own", "own/x.cos"}});
+    // No copy of the old bytes can be made; the file is written as any
+    // program would write it.
+    Add({.tag = "another user's file the user may write but not read, rewritten in place",
+         .setUp = [](Stage& s) { UsersFile(s, 0, 0, 0622); },
+         .name = "own/x.cos",
+         .as = Saver::User,
+         .file = File::Same,
+         .holds = {{"own/x.cos", Bytes::New}},
+         .entries = {"own", "own/x.cos"}});
     Add({.tag = "a writable file in a read-only directory, rewritten in place",
          .setUp = WritableFileInReadOnlyDirectory,
          .name = "ro/x.cos",
@@ -213,13 +220,14 @@ void TestSaveOwnerModeAclFlags::ownerModeAclAttributesAndFlags_data()
          .file = File::New,
          .holds = {{x, Bytes::New}},
          .entries = {x}});
-    Add({.tag = "the nodump and no-atime flags",
+    // A new file does not get them; the old one is written in place instead.
+    Add({.tag = "the nodump and no-atime flags, rewritten in place",
          .setUp = FileWithFlags,
-         .file = File::New,
+         .file = File::Same,
          .holds = {{x, Bytes::New}},
          .entries = {x}});
-    Add({.tag = "a user's file with an ACL, an attribute and a flag, saved by that user",
-         .setUp = UsersFileWithAclAttributesAndFlags,
+    Add({.tag = "a user's file with an ACL and an attribute, saved by that user",
+         .setUp = UsersFileWithAclAndAttributes,
          .name = "own/x.cos",
          .as = Saver::User,
          .file = File::New,

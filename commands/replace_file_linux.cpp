@@ -37,16 +37,6 @@ using namespace linux_files;
 // The longest a save waits for other programs writing the same file.
 constexpr int LockWaitMs = 5000;
 
-Step InPlace()
-{
-    return {Next::RewriteInPlace, 0, Why::System, {}};
-}
-
-Step LookAgain()
-{
-    return {Next::LookAgain, 0, Why::System, {}};
-}
-
 QString Message(const Step& step)
 {
     const QString system = QString::fromLocal8Bit(std::strerror(step.error));
@@ -90,14 +80,14 @@ Step ReplaceBeside(int directory, const QByteArray& base, int oldFd, const struc
     QByteArray name;
     const Step created = CreateTemporary(directory, base, old ? 0600 : 0666, file, name);
     if (created.next != Next::Saved) {
-        return canRewrite && RefusedHere(created.error) ? InPlace() : created;
+        return canRewrite && RefusedHere(created.error) ? Step{Next::RewriteInPlace} : created;
     }
     const auto discard = [&](const Step& step) {
         unlinkat(directory, name.constData(), 0);
         return step;
     };
     if (canRewrite && !KeepAttributes(oldFd, *old, file.Get())) {
-        return discard(InPlace());
+        return discard(Step{Next::RewriteInPlace});
     }
     if (const Step written = WriteAll(file.Get(), contents); written.next != Next::Saved) {
         return discard(written);
@@ -109,11 +99,12 @@ Step ReplaceBeside(int directory, const QByteArray& base, int oldFd, const struc
         const int error = errno;
         // Taken away meanwhile, by a save that took it for a killed save's.
         if (error == ENOENT) {
-            return LookAgain();
+            return Step{Next::LookAgain};
         }
         // A name mounted over, a directory that takes new entries but
         // renames none: the old file can still be written in place.
-        return discard(canRewrite && RefusedHere(error) ? InPlace() : Failed(error));
+        return discard(canRewrite && RefusedHere(error) ? Step{Next::RewriteInPlace}
+                                                        : Failed(error));
     }
     // Without this, the rename may be lost with the power even after the
     // save was reported.
@@ -172,7 +163,7 @@ Step SaveRegular(int fd, const FileContents& contents, const QDeadlineTimer& dea
     }
     // Replaced by another save while this one waited for it.
     if (!NameLeadsTo(directory.Get(), base, old)) {
-        return LookAgain();
+        return Step{Next::LookAgain};
     }
     // Other names of the file would keep the old text if it were replaced.
     if (old.st_nlink == 1 && !KeepsEveryEntry(directory.Get())) {
@@ -197,7 +188,7 @@ Step CreateDirectly(const QByteArray& path, const FileContents& contents)
         return Failed(errno);
     }
     if (!S_ISREG(made.st_mode) || made.st_size != 0) {
-        return LookAgain(); // something else was made there meanwhile
+        return Step{Next::LookAgain}; // something else was made there meanwhile
     }
     Step step = WriteAll(file.Get(), contents);
     if (step.next == Next::Saved && fdatasync(file.Get()) != 0) {
@@ -249,7 +240,7 @@ Step SaveOnce(const QByteArray& path, const FileContents& contents, const QDeadl
     if (!fd.IsOpen()) {
         // Replaced meanwhile, where the file system forgets a file nobody
         // has open (FUSE).
-        return errno == ENOENT ? LookAgain() : Failed(errno);
+        return errno == ENOENT ? Step{Next::LookAgain} : Failed(errno);
     }
     return SaveRegular(fd.Get(), contents, deadline);
 }

@@ -7,9 +7,20 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTabBar>
 #include <QtTest>
+
+namespace {
+
+// What a test does on the window, as a user would.
+using Act = std::function<void(tolvane::Main&)>;
+
+} // namespace
+Q_DECLARE_METATYPE(Act)
 
 class TestAccessibility : public WindowFixture {
     Q_OBJECT
@@ -20,6 +31,8 @@ private slots:
     void namesTellApartWhatIsShownTogether_data();
     void namesTellApartWhatIsShownTogether();
     void listsReadTheirItemAsValue();
+    void resultsAreTold_data();
+    void resultsAreTold();
     void tabsAndMenus();
     void whereTheUserIs();
     void aboutPanelIsADialogWhoseTextsCanBeRead();
@@ -159,8 +172,11 @@ void TestAccessibility::listsReadTheirItemAsValue()
     QAccessibleInterface* interface = Interface(list);
     QCOMPARE(interface->text(QAccessible::Name), QStringLiteral("Chemical 2"));
     QCOMPARE(interface->text(QAccessible::Value), QStringLiteral("Hunger"));
-    // A screen reader speaks a new description; it never hears a list's value change.
-    QCOMPARE(interface->text(QAccessible::Description), QStringLiteral("Hunger"));
+    // Where a screen reader reads a list's value when its name is not its item.
+    QAccessibleTextInterface* text = interface->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("Hunger"));
+    QCOMPARE(text->text(0, -1), QStringLiteral("Hunger"));
 
     // Its popup is there to be read, and opened by the tool.
     QCOMPARE(interface->childCount(), 1);
@@ -175,6 +191,70 @@ void TestAccessibility::listsReadTheirItemAsValue()
     actions->doAction(QAccessibleActionInterface::showMenuAction());
     QTRY_VERIFY(!list->view()->isVisible());
     QCOMPARE(list->currentIndex(), 3);
+
+    // It takes the focus when a tool asks, as a box or a button does.
+    Window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&Window()));
+    Find<QTabBar>(Window(), QStringLiteral("SSTab1Headers"))->setCurrentIndex(1);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::setFocusAction()));
+    actions->doAction(QAccessibleActionInterface::setFocusAction());
+    QCOMPARE(QApplication::focusWidget(), list);
+}
+
+void TestAccessibility::resultsAreTold_data()
+{
+    QTest::addColumn<Act>("act");
+    QTest::addColumn<QString>("told"); // %1: the current directory
+    QTest::addColumn<int>("beeps");
+    QTest::addColumn<bool>("seen"); // whether the window looks otherwise after
+
+    const auto click = [](const char* name) {
+        return [name](tolvane::Main& window) {
+            QTest::mouseClick(Find<QPushButton>(window, QString::fromLatin1(name)), Qt::LeftButton);
+        };
+    };
+    const auto after = [](const char* name, const char* text, const Act& then) {
+        return [name, text, then](tolvane::Main& window) {
+            Find<QLineEdit>(window, QString::fromLatin1(name))->setText(QString::fromLatin1(text));
+            then(window);
+        };
+    };
+    const QString built = QStringLiteral("The script was built.");
+    const QString none = QStringLiteral("No script was built.");
+    // clang-format off
+    QTest::newRow("a script built")                     << Act(click("Command2"))                                << built << 0 << true;
+    QTest::newRow("a Generate stopped by an empty box") << Act(after("UsedField", "", click("Command2")))       << none  << 0 << true;
+    QTest::newRow("a Generate that beeps")              << Act(after("VendorField2", "128", click("Command2"))) << none  << 1 << true;
+    QTest::newRow("a save")                             << Act([](tolvane::Main& window) { Trigger(window, "SaveMNU"); })
+                                                        << QStringLiteral("The script was saved to \"%1/New Object.cos\".") << 0 << false;
+    // clang-format on
+}
+
+// What a sighted user sees happen, or not, a screen-reader user is told: a
+// notification, which draws nothing, shown with the text.
+void TestAccessibility::resultsAreTold()
+{
+    QFETCH(Act, act);
+    QFETCH(QString, told);
+    QFETCH(int, beeps);
+    QFETCH(bool, seen);
+
+    const QImage before = Window().grab().toImage();
+    act(Window());
+    QAccessibleInterface* notification = nullptr;
+    for (QWidget* child : Window().findChildren<QWidget*>()) {
+        QAccessibleInterface* interface = Interface(child);
+        if (interface->role() == QAccessible::Notification) {
+            QVERIFY(!notification);
+            notification = interface;
+        }
+    }
+    QVERIFY(notification);
+    QVERIFY(!notification->state().invisible);
+    QCOMPARE(notification->text(QAccessible::Name),
+             told.contains(QLatin1String("%1")) ? told.arg(QDir::currentPath()) : told);
+    QCOMPARE(Beeps(), beeps);
+    QCOMPARE(Window().grab().toImage() != before, seen);
 }
 
 void TestAccessibility::tabsAndMenus()
@@ -223,6 +303,15 @@ void TestAccessibility::aboutPanelIsADialogWhoseTextsCanBeRead()
     QCOMPARE(texts, (QStringList{"Tolvane", "by the Tolvane authors", "Images from :", "Tolvane",
                                  "its own artists", "drawn anew for", "this program alone",
                                  "Idea: the Tolvane authors"}));
+    // A screen reader reads a dialog's own labels only when they are long and
+    // unlike its title: the labels are the panel's, and it reads them whole,
+    // in order, as its description.
+    QCOMPARE(interface->text(QAccessible::Description), texts.join(QLatin1Char('\n')));
+    for (int i = 0; i < interface->childCount(); ++i) {
+        const auto labelled = interface->child(i)->relations(QAccessible::Labelled);
+        QCOMPARE(labelled.size(), 1);
+        QCOMPARE(labelled.first().first, interface);
+    }
 
     // Of the program's windows, a tool finds the panel alone shown.
     QAccessibleInterface* application = Interface(qApp);

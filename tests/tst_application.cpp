@@ -6,9 +6,15 @@
 #include "ui/main_window.h"
 
 #include <QAccessible>
+#include <QLibraryInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
 
 class TestApplication : public QObject {
     Q_OBJECT
@@ -18,6 +24,7 @@ private slots:
     void survivesAFailedWrite_data();
     void survivesAFailedWrite();
     void windowIsAnnouncedAsAWindow();
+    void qtTextsInTheUsersLanguage();
 };
 
 // What the program sets up before its window exists: a style that looks the
@@ -54,6 +61,40 @@ void TestApplication::windowIsAnnouncedAsAWindow()
     QVERIFY(announced);
     QCOMPARE(announced->role(), QAccessible::Window);
     QCOMPARE(announced->text(QAccessible::Name), QStringLiteral("Tolvane V 1.0"));
+}
+
+// CTest runs this suite with German as the user's language (LANGUAGE=de):
+// Qt's own texts are German where Qt's translations are installed, and the
+// program's own texts stay the design's.
+void TestApplication::qtTextsInTheUsersLanguage()
+{
+    if (!QLocale().uiLanguages().value(0).startsWith(QLatin1String("de"))) {
+        QSKIP("the user's language is not German (run with LANGUAGE=de)");
+    }
+    const QString catalogue =
+        QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QLatin1String("/qtbase_de.qm");
+    if (!QFile::exists(catalogue)) {
+        QSKIP(qPrintable(catalogue + QLatin1String(" is missing (Debian: qt6-translations-l10n)")));
+    }
+    tolvane::Main window;
+    auto* script = window.findChild<QPlainTextEdit*>(QStringLiteral("ScriptField"));
+    const std::unique_ptr<QMenu> menu(script->createStandardContextMenu());
+    QStringList items;
+    for (const QAction* item : menu->actions()) {
+        if (!item->isSeparator()) {
+            items << item->text().section(QLatin1Char('\t'), 0, 0);
+        }
+    }
+    QCOMPARE(items, (QStringList{"&Rückgängig", "Wieder&herstellen", "&Ausschneiden", "&Kopieren",
+                                 "Einf&ügen", "Löschen", "Alles auswählen"}));
+    // The buttons a message box may have.
+    QCOMPARE(QMessageBox(QMessageBox::Warning, QString(), QString(), QMessageBox::Cancel)
+                 .button(QMessageBox::Cancel)
+                 ->text(),
+             QStringLiteral("Abbrechen"));
+    QCOMPARE(window.findChild<QMenu*>(QStringLiteral("FileMNU"))->title(), QStringLiteral("&File"));
+    QCOMPARE(window.findChild<QAction*>(QStringLiteral("SaveMNU"))->text(),
+             QStringLiteral("Save COS"));
 }
 
 TOLVANE_GUI_TEST_MAIN(TestApplication)

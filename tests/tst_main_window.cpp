@@ -30,6 +30,9 @@ Q_DECLARE_METATYPE(std::function<void(tolvane::Main&)>)
 
 namespace {
 
+// How the focus comes to the tab row.
+enum class Reach { StartUp, CtrlTab, AltIFromTheName, BackFromAbout };
+
 // Where a control stands: on the window's client area, or on a tab.
 enum Where { OnTheWindow = -1, VendorsTab, InfusionsTab, FoodsTab, DollsTab };
 
@@ -259,6 +262,7 @@ QString Shown(const std::string& script)
 }
 
 } // namespace
+Q_DECLARE_METATYPE(Reach)
 
 class TestMainWindow : public WindowFixture {
     Q_OBJECT
@@ -282,6 +286,10 @@ private slots:
     void tabKeys();
     void menuKeysOpenTheirMenuEveryTime_data();
     void menuKeysOpenTheirMenuEveryTime();
+    void keysOnAFocusedControl_data();
+    void keysOnAFocusedControl();
+    void tabRowShowsItsFocus_data();
+    void tabRowShowsItsFocus();
     void newSetsEveryControlInOrder();
     void newResetsEachControlChangedAlone();
     void realWarningIsShown();
@@ -689,6 +697,84 @@ void TestMainWindow::menuKeysOpenTheirMenuEveryTime()
         QTest::keyClick(popup, Qt::Key_Escape);
         QTRY_VERIFY(!popup->isVisible());
     }
+}
+
+void TestMainWindow::keysOnAFocusedControl_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QKeyCombination>("key");
+    QTest::addColumn<bool>("builds"); // the food script
+
+    // clang-format off
+    QTest::newRow("Enter on the Generate button")            << "Command1"   << QKeyCombination(Qt::Key_Return)                  << true;
+    QTest::newRow("Enter of the keypad on the button")       << "Command1"   << (Qt::KeypadModifier | Qt::Key_Enter)              << true;
+    QTest::newRow("Space on the button")                     << "Command1"   << QKeyCombination(Qt::Key_Space)                   << true;
+    QTest::newRow("Ctrl+Enter on the button")                << "Command1"   << (Qt::CTRL | Qt::Key_Return)                      << false;
+    // No button is the window's default button.
+    QTest::newRow("Enter in a box of one line")              << "FoodField1" << QKeyCombination(Qt::Key_Return)                  << false;
+    // clang-format on
+}
+
+// Enter presses a focused push button, as on every desktop, and only the
+// focused one.
+void TestMainWindow::keysOnAFocusedControl()
+{
+    QFETCH(QString, control);
+    QFETCH(QKeyCombination, key);
+    QFETCH(bool, builds);
+
+    Window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&Window()));
+    TabHeaders()->setCurrentIndex(2);
+    Find(Window(), control)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+    QCOMPARE(ScriptField()->toPlainText(),
+             builds ? Shown(tolvane::GenerateFood(Window().Snapshot())) : QString());
+}
+
+void TestMainWindow::tabRowShowsItsFocus_data()
+{
+    QTest::addColumn<Reach>("reach");
+
+    QTest::newRow("at start-up") << Reach::StartUp;
+    QTest::newRow("Ctrl+Tab, already there") << Reach::CtrlTab;
+    QTest::newRow("Alt+I from the name") << Reach::AltIFromTheName;
+    QTest::newRow("back from About") << Reach::BackFromAbout;
+}
+
+// However the focus comes to the tab row, the row draws it, as every other
+// control draws its own: without it the row looks the same as with the focus
+// on a box.
+void TestMainWindow::tabRowShowsItsFocus()
+{
+    QFETCH(Reach, reach);
+
+    Window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&Window()));
+    QTabBar* headers = TabHeaders();
+    switch (reach) {
+    case Reach::StartUp:
+        break;
+    case Reach::CtrlTab:
+        QTest::keyClick(headers, Qt::Key_Tab, Qt::ControlModifier);
+        break;
+    case Reach::AltIFromTheName:
+        QTest::mouseClick(Text("NameField"), Qt::LeftButton);
+        QTest::keyClick(Text("NameField"), Qt::Key_I, Qt::AltModifier);
+        break;
+    case Reach::BackFromAbout:
+        Trigger(Window(), "AboutMNU");
+        QVERIFY(QTest::qWaitForWindowActive(Panel()));
+        QTest::keyClick(Panel(), Qt::Key_Escape);
+        Window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&Window()));
+        break;
+    }
+    QCOMPARE(QApplication::focusWidget(), headers);
+    const QImage focused = headers->grab().toImage();
+    QTest::mouseClick(ScriptField()->viewport(), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), ScriptField());
+    QVERIFY(headers->grab().toImage() != focused);
 }
 
 // New puts back every box, list and option the window has, one after the

@@ -31,15 +31,29 @@ About::About()
     headingFont.setBold(true);
 
     // clang-format off
-    MakeLabel(this, QStringLiteral("Label1"),  QStringLiteral("Tolvane"),                   {600,  120,  3495, 375})->setFont(titleFont);
-    MakeLabel(this, QStringLiteral("Label2"),  QStringLiteral("by the Tolvane authors"),    {1320, 600,  2415, 255});
-    MakeLabel(this, QStringLiteral("Label6"),  QStringLiteral("Images from :"),             {240,  1080, 1215, 255})->setFont(headingFont);
-    MakeLabel(this, QStringLiteral("Label7"),  QStringLiteral("Tolvane"),                   {600,  1440, 735,  255});
-    MakeLabel(this, QStringLiteral("Label8"),  QStringLiteral("its own artists"),           {600,  1800, 1095, 255});
-    MakeLabel(this, QStringLiteral("Label9"),  QStringLiteral("drawn anew for"),            {600,  2160, 1455, 255});
-    MakeLabel(this, QStringLiteral("Label10"), QStringLiteral("this program alone"),        {600,  2520, 1815, 255});
-    MakeLabel(this, QStringLiteral("Label3"),  QStringLiteral("Idea: the Tolvane authors"), {1560, 3120, 2895, 255});
+    const QList<QLabel*> labels = {
+        MakeLabel(this, QStringLiteral("Label1"),  QStringLiteral("Tolvane"),                   {600,  120,  3495, 375}),
+        MakeLabel(this, QStringLiteral("Label2"),  QStringLiteral("by the Tolvane authors"),    {1320, 600,  2415, 255}),
+        MakeLabel(this, QStringLiteral("Label6"),  QStringLiteral("Images from :"),             {240,  1080, 1215, 255}),
+        MakeLabel(this, QStringLiteral("Label7"),  QStringLiteral("Tolvane"),                   {600,  1440, 735,  255}),
+        MakeLabel(this, QStringLiteral("Label8"),  QStringLiteral("its own artists"),           {600,  1800, 1095, 255}),
+        MakeLabel(this, QStringLiteral("Label9"),  QStringLiteral("drawn anew for"),            {600,  2160, 1455, 255}),
+        MakeLabel(this, QStringLiteral("Label10"), QStringLiteral("this program alone"),        {600,  2520, 1815, 255}),
+        MakeLabel(this, QStringLiteral("Label3"),  QStringLiteral("Idea: the Tolvane authors"), {1560, 3120, 2895, 255}),
+    };
     // clang-format on
+    labels[0]->setFont(titleFont);
+    labels[2]->setFont(headingFont);
+    // A screen reader reads a dialog's labels itself only when they are long
+    // and say something the title does not: it dropped both "Tolvane" and
+    // read the rest as a list of scraps. Each label is the panel's own
+    // instead, and the panel's description is all of them, in order.
+    QStringList texts;
+    for (QLabel* label : labels) {
+        label->setBuddy(this);
+        texts << label->text();
+    }
+    setAccessibleDescription(texts.join(QLatin1Char('\n')));
     KeepDesignFont(this);
 }
 

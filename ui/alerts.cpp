@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace tolvane {
 
@@ -25,8 +26,15 @@ void Alerts::Warn(QWidget* parent, const QString& text)
 {
     if (warningHandler) {
         warningHandler(parent, text);
-    } else {
-        QMessageBox::warning(parent, QStringLiteral("Tolvane"), text);
+        return;
+    }
+    const QPointer<QWidget> window = parent ? parent->window() : nullptr;
+    QMessageBox::warning(parent, QStringLiteral("Tolvane"), text);
+    // The window manager need not hand the keyboard back to a window kept off
+    // the task bar (openbox does not), and nothing else brings it back without
+    // a mouse. Active again, the window gives the focus back where it was.
+    if (window && window->isVisible()) {
+        window->activateWindow();
     }
 }
 

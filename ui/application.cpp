@@ -4,12 +4,16 @@
 #include "accessible_list.h"
 #include "accessible_menu_title.h"
 #include "accessible_tabs.h"
+#include "announcer.h"
 #include "deferred_icon_style.h"
 #include "design_font.h"
 #include "main_window.h"
 #include "program_icon.h"
 
 #include <QAccessibleWidget>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <csignal>
 
@@ -48,6 +52,14 @@ Application::Application(int& argc, char** argv)
     // Nor a FIFO whose reader went away in the middle of a save.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
+    // Qt's own texts (the script box's context menu, the buttons of a
+    // warning) in the user's language, where Qt's translations are installed.
+    // The program's own texts are the design's and are not translated.
+    auto* qtTexts = new QTranslator(this);
+    if (qtTexts->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        installTranslator(qtTexts);
+    }
     // Lets the desktop match the window to its menu entry and icon.
     setDesktopFileName(QStringLiteral(TOLVANE_APP_ID));
     UseProgramIcon(*this);
@@ -56,6 +68,7 @@ Application::Application(int& argc, char** argv)
     // The main window ends the program itself; the About panel never does.
     setQuitOnLastWindowClosed(false);
     QAccessible::installFactory(AccessibleAsWindow);
+    QAccessible::installFactory(AccessibleAnnouncer);
     QAccessible::installFactory(AccessibleList);
     QAccessible::installFactory(AccessibleTabs);
     QAccessible::installFactory(AccessibleMenuTitle);

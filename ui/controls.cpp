@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -55,9 +56,32 @@ QPlainTextEdit* MakeMultiLineBox(QWidget* parent, const QString& name, Twips pla
     return box;
 }
 
+namespace {
+
+// A push button that Enter presses as well as Space, as a keyboard user
+// expects of a focused button on every desktop. It is no default button: Enter
+// elsewhere in the window still presses nothing.
+class Button final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && !(event->modifiers() & ~Qt::KeypadModifier)) {
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
+
+} // namespace
+
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, Twips place)
 {
-    auto* button = Place(new QPushButton(caption, parent), name, place);
+    auto* button = Place(new Button(caption, parent), name, place);
     button->setAutoDefault(false);
     return button;
 }

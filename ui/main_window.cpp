@@ -3,6 +3,7 @@
 #include "about_panel.h"
 #include "accessible_menu_title.h"
 #include "alerts.h"
+#include "announcer.h"
 #include "commands/new_values.h"
 #include "commands/save_script.h"
 #include "controls.h"
@@ -34,6 +35,14 @@ namespace tolvane {
 
 using design::RowOf;
 
+namespace {
+
+// What a screen reader says after a Generate press.
+const QString ScriptBuilt = QStringLiteral("The script was built.");
+const QString NoScript = QStringLiteral("No script was built.");
+
+} // namespace
+
 Main::Main(QWidget* parent)
     : QWidget(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
@@ -46,6 +55,7 @@ Main::Main(QWidget* parent)
     , ClassField(form_.Widget<RowOf("ClassField")>())
     , NameField(form_.Widget<RowOf("NameField")>())
     , ScriptField(form_.Widget<RowOf("ScriptField")>())
+    , announcer_(new Announcer(this))
 {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(ToQt(design::Title));
@@ -211,6 +221,7 @@ void Main::Generate(Run run)
         }
     } catch (const std::bad_alloc&) {
         Alerts::Beep();
+        announcer_->Announce(NoScript);
         return;
     }
     if (outcome.ClassUpdated) {
@@ -222,6 +233,7 @@ void Main::Generate(Run run)
     if (outcome.Beep) {
         Alerts::Beep();
     }
+    announcer_->Announce(outcome.ScriptText ? ScriptBuilt : NoScript);
 }
 
 void Main::Command1_Click()
@@ -253,18 +265,30 @@ void Main::SaveMNU_Click()
 {
     const QString fileName = SaveFileName(NameField->text());
     const auto failure = SaveScript(fileName, PlainText(ScriptField));
+    // The whole path: started from a desktop menu, the program saves in a
+    // folder the user never chose.
+    const QString path = NameForMessage(QDir::current().absoluteFilePath(fileName));
     if (failure) {
-        // The whole path: started from a desktop menu, the program saves in
-        // a folder the user never chose.
         Alerts::Warn(
-            this, QStringLiteral("The script could not be saved to \"%1\".\n\n%2")
-                      .arg(NameForMessage(QDir::current().absoluteFilePath(fileName)), *failure));
+            this,
+            QStringLiteral("The script could not be saved to \"%1\".\n\n%2").arg(path, *failure));
+    } else {
+        announcer_->Announce(QStringLiteral("The script was saved to \"%1\".").arg(path));
     }
 }
 
 void Main::QuitMNU_Click()
 {
     QApplication::quit();
+}
+
+// The focus is drawn wherever it is, from the start: Qt draws it only once a
+// key has moved it since the window was last shown, and the window opens, and
+// comes back from About, with it on a control a keyboard user must find.
+void Main::showEvent(QShowEvent* event)
+{
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    QWidget::showEvent(event);
 }
 
 // Form_Unload: closing the window ends the program at once, without a question.

@@ -25,6 +25,7 @@ class QPlainTextEdit;
 namespace tolvane {
 
 class About;
+class Announcer;
 
 class Main : public QWidget {
     Q_OBJECT
@@ -44,6 +45,7 @@ public:
     void ShowWithKeyboard();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -86,6 +88,8 @@ private:
     QLineEdit* ClassField;
     QLineEdit* NameField;
     QPlainTextEdit* ScriptField;
+
+    Announcer* announcer_; // what a screen reader hears of Generate and Save
 
     std::unique_ptr<About> about_; // created the first time it is asked for
     QPointer<QWidget> focusBeforeAbout_;

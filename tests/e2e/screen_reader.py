@@ -6,9 +6,16 @@ it is or the time is up.
 
     active  the window that has the keyboard: role|name
     labels  the names of that window's labels
-    focus   the object that has the keyboard: role|name|description
+    focus   the object that has the keyboard: role|name|text, its text as
+            a screen reader reads a value where the object has text
     page    the page holding that object: role|name
     tabs    the headers of the tab row: role|name
+    grab:NAME  asks the object of that name in the active window for the
+            keyboard, as a screen reader's command does: true|false
+    listen  tells, as they come, until its standard input closes, the
+            notifications shown (notification|text) and the items a list
+            hands the reader's focus to (item|name), after a first line
+            "listening"
 
 Exits with 1 and says why on its standard error when there is nothing to
 answer (yet): the program not registered, no window active, no focus.
@@ -17,6 +24,7 @@ answer (yet): the program not registered, no window active, no focus.
 import sys
 
 import pyatspi
+from gi.repository import GLib
 
 PROGRAM = "tolvane"
 
@@ -77,6 +85,49 @@ def line(accessible, *texts):
     return "|".join([accessible.getRoleName(), accessible.name, *texts])
 
 
+def text(accessible):
+    try:
+        content = accessible.queryText()
+    except NotImplementedError:
+        return ""
+    return content.getText(0, content.characterCount)
+
+
+def named(accessible, name):
+    if accessible is None:
+        return None
+    if accessible.name == name and showing(accessible):
+        return accessible
+    for child in accessible:
+        found = named(child, name)
+        if found is not None:
+            return found
+    return None
+
+
+def listen():
+    def tell(event):
+        try:
+            role = event.source.getRole()
+            if not event.detail1:
+                return
+            if event.type.startswith("object:state-changed:showing") \
+                    and role == pyatspi.ROLE_NOTIFICATION:
+                print("notification|" + event.source.name, flush=True)
+            elif event.type.startswith("object:state-changed:focused") \
+                    and role == pyatspi.ROLE_LIST_ITEM:
+                print("item|" + event.source.name, flush=True)
+        except Exception:  # pylint: disable=broad-except
+            pass  # gone before it could be read
+
+    pyatspi.Registry.registerEventListener(
+        tell, "object:state-changed:showing", "object:state-changed:focused")
+    GLib.io_add_watch(sys.stdin, GLib.IO_HUP | GLib.IO_IN,
+                      lambda *_: pyatspi.Registry.stop())
+    print("listening", flush=True)
+    pyatspi.Registry.start()
+
+
 def answer(question):
     window = active_window()
     if window is None:
@@ -85,6 +136,11 @@ def answer(question):
         return [line(window)]
     if question == "labels":
         return [child.name for child in window if child.getRole() == pyatspi.ROLE_LABEL]
+    if question.startswith("grab:"):
+        target = named(window, question[len("grab:"):])
+        if target is None:
+            raise LookupError("nothing named " + question)
+        return [str(target.queryComponent().grabFocus()).lower()]
     if question == "tabs":
         row = find(window, pyatspi.ROLE_PAGE_TAB_LIST)
         if row is None:
@@ -94,7 +150,7 @@ def answer(question):
     if focus is None:
         raise LookupError("nothing has the keyboard")
     if question == "focus":
-        return [line(focus, focus.description)]
+        return [line(focus, text(focus))]
     if question == "page":
         # From the parent on: a tab header is a page tab too, but no page holds it.
         holder = focus.parent
@@ -109,6 +165,9 @@ def answer(question):
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
+    if sys.argv[1] == "listen":
+        listen()
+        return
     try:
         lines = answer(sys.argv[1])
     except LookupError as reason:

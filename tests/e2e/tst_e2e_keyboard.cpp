@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <utility>
+
 class TestE2eKeyboard : public XSessionTest {
     Q_OBJECT
 
@@ -20,6 +22,8 @@ private slots:
     void menuKeysOpenTheFileMenuEveryTime();
     void tabsChangeFromInsideATab_data();
     void tabsChangeFromInsideATab();
+    void warningGivesTheKeyboardBack_data();
+    void warningGivesTheKeyboardBack();
 };
 
 void TestE2eKeyboard::aboutComesAndGoesByKey_data()
@@ -123,6 +127,71 @@ void TestE2eKeyboard::tabsChangeFromInsideATab()
     QCOMPARE(app.SaveAndRead(QStringLiteral("New Object.cos")),
              SavedFile(FoodScript(QStringLiteral("New Object"), QStringLiteral("0 0 0"),
                                   QStringLiteral("0"), {QString()})));
+}
+
+namespace {
+// What brings up a warning, by keyboard alone.
+enum class Warned { SaveFails, PasteTooLong };
+} // namespace
+Q_DECLARE_METATYPE(Warned)
+
+void TestE2eKeyboard::warningGivesTheKeyboardBack_data()
+{
+    QTest::addColumn<Warned>("warned");
+    QTest::addColumn<QString>("key"); // that closes the warning
+    for (const auto& [warned, what] : {std::pair{Warned::SaveFails, "a failed save"},
+                                       std::pair{Warned::PasteTooLong, "a paste too long"}}) {
+        for (const char* key : {"Return", "Escape", "space", "alt+F4"}) {
+            QTest::addRow("%s, closed with %s", what, key) << warned << QString::fromLatin1(key);
+        }
+    }
+}
+
+// The window is off the task bar and out of the window switcher: once a
+// warning is closed, by any key, the window must have the keyboard again,
+// with the focus where it was, or a user without a mouse is stranded.
+void TestE2eKeyboard::warningGivesTheKeyboardBack()
+{
+    QFETCH(const Warned, warned);
+    QFETCH(const QString, key);
+    const TolvaneApp app(X());
+    QVERIFY(app.Started());
+    const QString bad = QStringLiteral("nosuchdir/x");
+    QByteArray expected;
+    if (warned == Warned::SaveFails) {
+        // File > Save COS with a name in a folder that does not exist; then
+        // the name is typed anew, and saved.
+        app.Retype(place::NameField, bad);
+        app.Keys({QStringLiteral("alt+f"), QStringLiteral("Down"), QStringLiteral("Return")});
+        expected = SavedFile({QString()});
+    } else {
+        // A line doubled by pasting it after itself until the script box
+        // refuses the line it would make; then a key is typed at its end.
+        app.Click(place::ScriptField);
+        app.Type(QStringLiteral("0123456789abcdef").repeated(4));
+        for (int doubling = 0; doubling < 9; ++doubling) {
+            app.Keys({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c"),
+                      QStringLiteral("ctrl+End"), QStringLiteral("ctrl+v")});
+        }
+        expected = SavedFile({QStringLiteral("0123456789abcdef").repeated(4 << 8) + "z"});
+    }
+    const auto warning = app.WaitForWindow(QStringLiteral("Tolvane"));
+    QVERIFY2(warning, "no warning");
+    QVERIFY(WaitUntil("the warning to have the keyboard",
+                      [&] { return app.ActiveWindow() == *warning; }));
+
+    app.Keys({key});
+    QVERIFY(WaitUntil("the main window to have the keyboard again", [&] {
+        return !app.VisibleWindows().contains(*warning) && app.ActiveWindow() == app.Window();
+    }));
+    if (warned == Warned::SaveFails) {
+        app.Keys(QStringList(bad.size(), QStringLiteral("BackSpace")));
+        app.Type(QStringLiteral("kept"));
+        QCOMPARE(app.SaveAndRead(QStringLiteral("kept.cos")), expected);
+    } else {
+        app.Type(QStringLiteral("z"));
+        QCOMPARE(app.SaveAndRead(QStringLiteral("New Object.cos")), expected);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestE2eKeyboard)

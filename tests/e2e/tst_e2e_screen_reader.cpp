@@ -66,6 +66,10 @@ public:
     // The helper's answer now.
     [[nodiscard]] QStringList AskOnce(const QString& question) const;
 
+    // The helper listening to what the program tells, once it listens; it
+    // stops when it is deleted.
+    [[nodiscard]] std::unique_ptr<QProcess> Listen() const;
+
 private:
     QTemporaryDir runtime_;
     QProcessEnvironment environment_;
@@ -160,6 +164,19 @@ QStringList AccessibilityBus::AskOnce(const QString& question) const
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+std::unique_ptr<QProcess> AccessibilityBus::Listen() const
+{
+    auto helper = std::make_unique<QProcess>();
+    helper->setProcessEnvironment(environment_);
+    helper->start(Python, {helper_, QStringLiteral("listen")});
+    WaitUntil("the helper to listen", [&] {
+        return helper->canReadLine() || helper->waitForReadyRead(50) ||
+               helper->state() == QProcess::NotRunning;
+    });
+    helper->readLine();
+    return helper;
+}
+
 QStringList AccessibilityBus::Ask(const QString& question,
                                   const std::function<bool(const QStringList&)>& settled) const
 {
@@ -191,6 +208,9 @@ private slots:
     void pageIsNamedAfterItsTab_data();
     void pageIsNamedAfterItsTab();
     void tabRowHoldsOnlyItsHeaders();
+    void listTakesTheFocusWhenAsked();
+    void resultsAreTold_data();
+    void resultsAreTold();
 
 private:
     [[nodiscard]] QStringList TabIntoPage() const;
@@ -259,8 +279,9 @@ void TestE2eScreenReader::listIsReadWithItsEntry_data()
         << QStringLiteral("Pain");
 }
 
-// The list that cannot be typed into keeps its name and says its entry as
-// its description, as the entry changes under the arrow keys.
+// The list that cannot be typed into keeps its name and has its entry as its
+// text, where a screen reader reads its value, as the entry changes under the
+// arrow keys.
 void TestE2eScreenReader::listIsReadWithItsEntry()
 {
     QFETCH(const QStringList, keys);
@@ -333,6 +354,85 @@ void TestE2eScreenReader::tabRowHoldsOnlyItsHeaders()
         headers << QStringLiteral("page tab|") + QLatin1String(name);
     }
     QCOMPARE(Ask(QStringLiteral("tabs"), headers), headers);
+}
+
+// A screen reader's command to go to a control works on a list as on a box.
+void TestE2eScreenReader::listTakesTheFocusWhenAsked()
+{
+    Keys({QStringLiteral("ctrl+Tab")});
+    const QString header = QStringLiteral("page tab|Infusions|");
+    QCOMPARE(Ask(QStringLiteral("focus"), {header}), QStringList{header});
+    QCOMPARE(bus_->AskOnce(QStringLiteral("grab:Amount 3")), QStringList{QStringLiteral("true")});
+    const QString list = QStringLiteral("combo box|Amount 3|0");
+    QCOMPARE(Ask(QStringLiteral("focus"), {list}), QStringList{list});
+}
+
+void TestE2eScreenReader::resultsAreTold_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QStringList>("told"); // %1: the program's current directory
+
+    const QStringList toGenerate = QStringList(10, QStringLiteral("Tab"));
+    const QStringList save = {QStringLiteral("alt+f"), QStringLiteral("Down"),
+                              QStringLiteral("Return")};
+    QTest::newRow("Generate, by Space on the Vendors tab's button")
+        << (toGenerate + QStringList{QStringLiteral("space")})
+        << QStringList{QStringLiteral("notification|The script was built.")};
+    QTest::newRow("Generate that stops, by Enter on the button, the class emptied")
+        << (QStringList(8, QStringLiteral("Tab")) +
+            QStringList{QStringLiteral("BackSpace"), QStringLiteral("Tab"), QStringLiteral("Tab"),
+                        QStringLiteral("Return")})
+        << QStringList{QStringLiteral("notification|No script was built.")};
+    QTest::newRow("Save COS")
+        << save
+        << QStringList{
+               QStringLiteral("notification|The script was saved to \"%1/New Object.cos\".")};
+    // A list tells its new item while it has the keyboard, and only then:
+    // New puts it back while the next list has the keyboard.
+    QTest::newRow("an item chosen, then New from the next list")
+        << (QStringList{QStringLiteral("ctrl+Tab")} + QStringList(9, QStringLiteral("Tab")) +
+            QStringList{QStringLiteral("Down"), QStringLiteral("Tab"), QStringLiteral("alt+f"),
+                        QStringLiteral("Return")})
+        << QStringList{QStringLiteral("item|Pain")};
+}
+
+// What a sighted user sees happen, a screen-reader user is told: what the
+// program sends, heard as a screen reader hears it.
+void TestE2eScreenReader::resultsAreTold()
+{
+    QFETCH(const QStringList, keys);
+    QFETCH(QStringList, told);
+    for (QString& line : told) {
+        if (line.contains(QLatin1String("%1"))) {
+            line = line.arg(app_->Directory().absolutePath());
+        }
+    }
+    const std::unique_ptr<QProcess> listener = bus_->Listen();
+    for (const QString& key : keys) {
+        Keys({key});
+    }
+    QStringList heard;
+    const auto hear = [&] {
+        listener->waitForReadyRead(50);
+        while (listener->canReadLine()) {
+            const QString line = QString::fromUtf8(listener->readLine()).trimmed();
+            if (!line.isEmpty()) {
+                heard << line;
+            }
+        }
+    };
+    WaitUntil("what the program tells", [&] {
+        hear();
+        return heard.size() >= told.size();
+    });
+    // Anything more would come at once.
+    QTest::qWait(500);
+    hear();
+    listener->closeWriteChannel();
+    if (!listener->waitForFinished(5000)) {
+        Stop(*listener);
+    }
+    QCOMPARE(heard.join(QLatin1Char('\n')), told.join(QLatin1Char('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestE2eScreenReader)

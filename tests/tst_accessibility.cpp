@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabBar>
@@ -37,6 +38,8 @@ private slots:
     void whereTheUserIs();
     void aboutPanelIsADialogWhoseTextsCanBeRead();
     void nothingOfTheHiddenMainIsAnnounced();
+    void aboutByKeyGivesNoControlTheFocusOnTheWay_data();
+    void aboutByKeyGivesNoControlTheFocusOnTheWay();
 
 private:
     static QAccessibleInterface* Interface(QObject* object)
@@ -375,6 +378,49 @@ void TestAccessibility::nothingOfTheHiddenMainIsAnnounced()
         QVERIFY2(!control->hasFocus(), qPrintable(control->objectName()));
         QVERIFY2(!Interface(control)->state().focused, qPrintable(control->objectName()));
     }
+}
+
+void TestAccessibility::aboutByKeyGivesNoControlTheFocusOnTheWay_data()
+{
+    QTest::addColumn<QString>("control"); // that has the focus before
+    QTest::addColumn<int>("key");         // that takes About in the "?" menu
+
+    QTest::newRow("from the script, Enter") << "ScriptField" << int(Qt::Key_Return);
+    QTest::newRow("from the name, Enter of the keypad") << "NameField" << int(Qt::Key_Enter);
+}
+
+// A screen reader announces every control that takes the focus: taken by key,
+// About must not give it back to the control it is about to hide, which the
+// reader would speak before the panel.
+void TestAccessibility::aboutByKeyGivesNoControlTheFocusOnTheWay()
+{
+    QFETCH(QString, control);
+    QFETCH(int, key);
+
+    tolvane::Main& main = Window();
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    QWidget* before = Find(main, control);
+    before->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(&main, Qt::Key_Question, Qt::AltModifier);
+    auto* menu = Find<QMenu>(main, QStringLiteral("HMNU"));
+    QTRY_VERIFY(menu->isVisible());
+
+    QStringList focused;
+    connect(qApp, &QApplication::focusChanged, menu, [&](QWidget*, QWidget* now) {
+        if (now && main.isAncestorOf(now) && !qobject_cast<QMenuBar*>(now)) {
+            focused << now->objectName();
+        }
+    });
+    QTest::keyPress(menu, Qt::Key(key)); // the menu is gone before the key is let go
+    QVERIFY(Panel());
+    QCOMPARE(focused, QStringList{});
+
+    // Back, the focus is where it was.
+    QTest::keyClick(Panel(), Qt::Key_Escape);
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    QTRY_COMPARE(QApplication::focusWidget(), before);
 }
 
 TOLVANE_GUI_TEST_MAIN(TestAccessibility)

@@ -22,11 +22,16 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <new>
@@ -71,6 +76,11 @@ Main::Main(QWidget* parent)
     CreateKeys();
     KeepDesignFont(this);
 
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && client_->isAncestorOf(now)) {
+            lastFocused_ = now;
+        }
+    });
     connect(FamilyField, &QLineEdit::textChanged, this, &Main::FamilyField_Change);
     connect(GenusField, &QLineEdit::textChanged, this, &Main::GenusField_Change);
     connect(SpeciesField, &QLineEdit::textChanged, this, &Main::SpeciesField_Change);
@@ -99,6 +109,7 @@ void Main::CreateMenus()
     HMNU->setObjectName(QStringLiteral("HMNU"));
     NameMenuTitle(HMNU, QStringLiteral("Help"));
     HMNU->addAction(QString::fromUtf16(AboutTitle), this, &Main::AboutMNU_Click)->setObjectName(QStringLiteral("AboutMNU"));
+    HMNU->installEventFilter(this);
 }
 // clang-format on
 
@@ -298,11 +309,40 @@ void Main::closeEvent(QCloseEvent* event)
     QApplication::quit();
 }
 
+// Taken from the keyboard, a menu item first gives the focus back to the
+// control that had it, which a screen reader announces, and only then runs its
+// command: About hid that control right after, and the reader spoke it over
+// the panel. Whatever takes About disables the controls first, so that the
+// focus goes back nowhere; the panel gives it back when it goes.
+bool Main::eventFilter(QObject* watched, QEvent* event)
+{
+    const auto* menu = static_cast<QMenu*>(watched); // the "?" menu alone
+    const QAction* about = menu->actions().constFirst();
+    bool takesAbout = false;
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool spaceTakes =
+            menu->style()->styleHint(QStyle::SH_Menu_SpaceActivatesItem, nullptr, menu) != 0;
+        takesAbout =
+            menu->activeAction() == about &&
+            (key == Qt::Key_Return || key == Qt::Key_Enter || (key == Qt::Key_Space && spaceTakes));
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        takesAbout =
+            menu->actionAt(static_cast<QMouseEvent*>(event)->position().toPoint()) == about;
+    }
+    if (takesAbout) {
+        client_->setEnabled(false);
+        // Should About not follow after all, the controls come back at once.
+        QTimer::singleShot(0, client_, [this] { client_->setEnabled(true); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void Main::AboutMNU_Click()
 {
-    focusBeforeAbout_ = focusWidget();
     hide();
     setEnabled(false);
+    client_->setEnabled(true); // still disabled with the window, until it comes back
     if (!about_) {
         about_ = std::make_unique<About>();
         connect(about_.get(), &About::Closed, this, &Main::ComeBackFromAbout);
@@ -319,8 +359,8 @@ void Main::ComeBackFromAbout()
 {
     setEnabled(true);
     ShowWithKeyboard();
-    if (focusBeforeAbout_) {
-        focusBeforeAbout_->setFocus(Qt::ActiveWindowFocusReason);
+    if (lastFocused_) {
+        lastFocused_->setFocus(Qt::ActiveWindowFocusReason);
     }
 }
 

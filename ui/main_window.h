@@ -46,6 +46,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -92,7 +93,8 @@ private:
     Announcer* announcer_; // what a screen reader hears of Generate and Save
 
     std::unique_ptr<About> about_; // created the first time it is asked for
-    QPointer<QWidget> focusBeforeAbout_;
+    QPointer<QWidget>
+        lastFocused_; // the control that had the focus last, given it back after About
     bool IsComplete = false;
 };
 

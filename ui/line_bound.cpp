@@ -197,9 +197,11 @@ void BoundTextEdit::dropEvent(QDropEvent* event)
     if (dropped->hasText()) {
         const int at = cursorForPosition(event->position().toPoint()).position();
         // A move within the box takes its selection out before the text goes in.
-        const QTextCursor moved = event->source() == this && event->dropAction() == Qt::MoveAction
-                                      ? textCursor()
-                                      : cursorForPosition(event->position().toPoint());
+        // The box drags its text from its viewport, which is the drag's source.
+        const QTextCursor moved =
+            event->source() == viewport() && event->dropAction() == Qt::MoveAction
+                ? textCursor()
+                : cursorForPosition(event->position().toPoint());
         if (LongestLineAfter(document(), moved.selectionStart(), moved.selectionEnd(), at,
                              dropped->text()) > LongestLine) {
             event->ignore();

@@ -51,6 +51,22 @@ void TolvaneApp::ClickOnScreen(QPoint screen, int button) const
                                            << QString::number(button));
 }
 
+void TolvaneApp::Drag(QPoint from, QPoint to) const
+{
+    const QPoint start = place::ClientOnScreen + from;
+    const QPoint end = place::ClientOnScreen + to;
+    const QString xdotool = QStringLiteral("xdotool");
+    x_.Tool(xdotool, QStringList{QStringLiteral("mousemove")} << Numbers(start));
+    x_.Tool(xdotool, {QStringLiteral("mousedown"), QStringLiteral("1")});
+    // In steps, as a hand moves: a drag starts once the pointer has gone a
+    // little way, and the drop target follows it.
+    for (int step = 1; step <= 8; ++step) {
+        x_.Tool(xdotool, QStringList{QStringLiteral("mousemove")}
+                             << Numbers(start + (end - start) * step / 8));
+    }
+    x_.Tool(xdotool, {QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
 void TolvaneApp::ClickTab(int index) const
 {
     Click(place::TabHeader(index));

@@ -33,6 +33,8 @@ public:
     void Click(QPoint client, int button = 1) const;
     void ClickOnScreen(QPoint screen, int button = 1) const;
     void ClickTab(int index) const;
+    // Presses the left button at one point and lets it go at the other, as a drag.
+    void Drag(QPoint from, QPoint to) const;
     void Type(const QString& text) const;
     void Keys(const QStringList& keys) const;
     // Clicks into a field, selects all it holds and types over it.

@@ -16,6 +16,7 @@ private slots:
     void vendorForALiquidCarriesItsInfusion();
     void savesTheUsersOwnLinesWithCrLf_data();
     void savesTheUsersOwnLinesWithCrLf();
+    void movesTextAlongTheLongestLine();
 };
 
 void TestE2eScripts::startsWithTitleAndSavesAnEmptyScript()
@@ -109,6 +110,36 @@ void TestE2eScripts::savesTheUsersOwnLinesWithCrLf()
         }
     }
     QCOMPARE(app.SaveAndRead(QStringLiteral("New Object.cos")), SavedFile(lines));
+}
+
+// A drag inside the script box along a line near the longest a box takes:
+// the text moved leaves the line before it goes back in, so the line keeps
+// its length and the move is taken, not refused as too long.
+void TestE2eScripts::movesTextAlongTheLongestLine()
+{
+    const TolvaneApp app(X());
+    QVERIFY(app.Started());
+    // 63 characters doubled nine times: 32,256 in one line, 511 short of the
+    // longest.
+    const QString typed = QStringLiteral("0123456789abcdef").repeated(4).left(63);
+    app.Click(place::ScriptField);
+    app.Type(typed);
+    for (int doubling = 0; doubling < 9; ++doubling) {
+        app.Keys({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c"), QStringLiteral("ctrl+End"),
+                  QStringLiteral("ctrl+v")});
+    }
+    // Twelve rows of the wrapped line from its start, more than 511
+    // characters, chosen; the box shows their end, above the cursor.
+    app.Keys({QStringLiteral("ctrl+Home")});
+    app.Keys(QStringList(12, QStringLiteral("shift+Down")));
+    const QPoint box = place::ScriptField;
+    app.Drag(box + QPoint(-100, -30), box + QPoint(100, 30));
+
+    const QByteArray saved = app.SaveAndRead(QStringLiteral("New Object.cos"));
+    QCOMPARE(app.VisibleWindows(), QStringList{app.Window()});
+    QCOMPARE(saved.size(), 63 * 512 + 4);
+    // Moved: the line no longer starts as typed.
+    QVERIFY(!saved.startsWith('"' + (typed + typed).toLatin1()));
 }
 
 QTEST_GUILESS_MAIN(TestE2eScripts)

@@ -64,6 +64,7 @@ Application::Application(int& argc, char** argv)
     setDesktopFileName(QStringLiteral(TOLVANE_APP_ID));
     UseProgramIcon(*this);
     setStyle(new DeferredIconStyle);
+    AddDesignFontFiles();
     setFont(DesignFont());
     // The main window ends the program itself; the About panel never does.
     setQuitOnLastWindowClosed(false);

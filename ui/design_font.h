@@ -10,6 +10,12 @@ namespace tolvane {
 // fit its control.
 [[nodiscard]] QFont DesignFont();
 
+// Makes the design font's files known to the application, where the system
+// has none of them: on Windows the program carries them
+// (design_font_windows.cpp); elsewhere the system's own serve
+// (design_font_system.cpp). Called once, before the first window.
+void AddDesignFontFiles();
+
 // Gives a window, everything in it and the menus that open from it the design
 // font, whatever font the application, a platform theme or the desktop sets,
 // for every widget or for a kind of widget, before or after: every control has

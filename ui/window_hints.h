@@ -1,5 +1,6 @@
-// What a window asks of the window system beyond Qt's flags. On X11 that is
-// the window-manager state that keeps it off the task bar; elsewhere nothing.
+// What a window asks of the window system beyond Qt's flags: on X11
+// (window_hints_x11.cpp) and Windows (window_hints_windows.cpp), that it stay
+// off the task bar.
 #pragma once
 
 class QWidget;

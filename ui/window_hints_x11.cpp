@@ -1,22 +1,20 @@
+// On X11: the window-manager state that keeps a window off the task bar,
+// written with xcb on the connection Qt opened.
 #include "window_hints.h"
 
 #include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
 
-#ifdef TOLVANE_X11
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 #include <xcb/xcb.h>
-#endif
 
 namespace tolvane {
 namespace {
-
-#ifdef TOLVANE_X11
 
 xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
 {
@@ -60,8 +58,6 @@ void AddSkipTaskBarState(const QWidget* window)
                         static_cast<std::uint32_t>(states.size()), states.data());
 }
 
-#endif
-
 class TaskBarHint : public QObject {
 public:
     using QObject::QObject;
@@ -70,12 +66,10 @@ public:
     // it is mapped.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-#ifdef TOLVANE_X11
         if (event->type() == QEvent::Show && watched == parent() &&
             QGuiApplication::platformName() == QLatin1String("xcb")) {
             AddSkipTaskBarState(static_cast<QWidget*>(watched));
         }
-#endif
         return QObject::eventFilter(watched, event);
     }
 };

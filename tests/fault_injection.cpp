@@ -114,6 +114,12 @@ std::vector<Number> NumbersOf(Call call)
         return {{__NR_fallocate}};
     case Call::Copy:
         return {{__NR_sendfile}};
+    case Call::ListDirectory:
+        return {
+#ifdef __NR_getdents
+            {__NR_getdents},
+#endif
+            {__NR_getdents64}};
     case Call::OpenUnnamed:
         return {
 #ifdef __NR_open

@@ -15,12 +15,13 @@
 
 // The system calls a fault can be put on; each stands for its whole family.
 enum class Call {
-    Rename,      // rename, renameat, renameat2
-    Ftruncate,   // ftruncate
-    Sync,        // fsync, fdatasync
-    Fallocate,   // fallocate
-    Copy,        // sendfile: a copy made in the kernel
-    OpenUnnamed, // open and openat asking for O_TMPFILE
+    Rename,        // rename, renameat, renameat2
+    Ftruncate,     // ftruncate
+    Sync,          // fsync, fdatasync
+    Fallocate,     // fallocate
+    Copy,          // sendfile: a copy made in the kernel
+    ListDirectory, // getdents, getdents64: reading a directory's entries
+    OpenUnnamed,   // open and openat asking for O_TMPFILE
 };
 
 struct Fault {

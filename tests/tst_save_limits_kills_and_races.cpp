@@ -247,6 +247,13 @@ void TestSaveLimitsKillsAndRaces::limitsKillsAndRaces_data()
          .file = File::New,
          .holds = {{x, Bytes::New}},
          .entries = {x}});
+    // Another user could fill the folder with names: a save never reads it.
+    Add({.tag = "two saves killed at their renames, then saved again, the folder never read",
+         .setUp = OldFileKilledTwiceAtRename,
+         .faults = {Fail(Call::ListDirectory, EIO)},
+         .file = File::New,
+         .holds = {{x, Bytes::New}},
+         .entries = {x}});
     Add({.tag = "a new name whose save was killed at its rename, then saved again",
          .setUp = NewNameKilledAtRename,
          .file = File::Made,

@@ -370,30 +370,30 @@ void TestE2eScreenReader::listTakesTheFocusWhenAsked()
 void TestE2eScreenReader::resultsAreTold_data()
 {
     QTest::addColumn<QStringList>("keys");
+    // After the keys, an item of the File menu (-1: none), chosen once the
+    // menu is open, so that no key is lost on a slow machine.
+    QTest::addColumn<int>("thenFileItem");
     QTest::addColumn<QStringList>("told"); // %1: the program's current directory
 
     const QStringList toGenerate = QStringList(10, QStringLiteral("Tab"));
-    const QStringList save = {QStringLiteral("alt+f"), QStringLiteral("Down"),
-                              QStringLiteral("Return")};
     QTest::newRow("Generate, by Space on the Vendors tab's button")
-        << (toGenerate + QStringList{QStringLiteral("space")})
+        << (toGenerate + QStringList{QStringLiteral("space")}) << -1
         << QStringList{QStringLiteral("notification|The script was built.")};
     QTest::newRow("Generate that stops, by Enter on the button, the class emptied")
         << (QStringList(8, QStringLiteral("Tab")) +
             QStringList{QStringLiteral("BackSpace"), QStringLiteral("Tab"), QStringLiteral("Tab"),
                         QStringLiteral("Return")})
-        << QStringList{QStringLiteral("notification|No script was built.")};
+        << -1 << QStringList{QStringLiteral("notification|No script was built.")};
     QTest::newRow("Save COS")
-        << save
+        << QStringList() << place::SaveItem.item
         << QStringList{
                QStringLiteral("notification|The script was saved to \"%1/New Object.cos\".")};
     // A list tells its new item while it has the keyboard, and only then:
     // New puts it back while the next list has the keyboard.
     QTest::newRow("an item chosen, then New from the next list")
         << (QStringList{QStringLiteral("ctrl+Tab")} + QStringList(9, QStringLiteral("Tab")) +
-            QStringList{QStringLiteral("Down"), QStringLiteral("Tab"), QStringLiteral("alt+f"),
-                        QStringLiteral("Return")})
-        << QStringList{QStringLiteral("item|Pain")};
+            QStringList{QStringLiteral("Down"), QStringLiteral("Tab")})
+        << 0 << QStringList{QStringLiteral("item|Pain")};
 }
 
 // What a sighted user sees happen, a screen-reader user is told: what the
@@ -401,6 +401,7 @@ void TestE2eScreenReader::resultsAreTold_data()
 void TestE2eScreenReader::resultsAreTold()
 {
     QFETCH(const QStringList, keys);
+    QFETCH(const int, thenFileItem);
     QFETCH(QStringList, told);
     for (QString& line : told) {
         if (line.contains(QLatin1String("%1"))) {
@@ -410,6 +411,9 @@ void TestE2eScreenReader::resultsAreTold()
     const std::unique_ptr<QProcess> listener = bus_->Listen();
     for (const QString& key : keys) {
         Keys({key});
+    }
+    if (thenFileItem >= 0) {
+        QVERIFY(app_->ChooseFromMenu({0, thenFileItem}));
     }
     QStringList heard;
     const auto hear = [&] {

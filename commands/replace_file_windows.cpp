@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <string>
 #include <windows.h>
+// windows.h names its own ReplaceFileW ReplaceFile, as a macro.
+#undef ReplaceFile
 
 namespace tolvane {
 namespace {
@@ -82,10 +84,14 @@ std::optional<QString> ReplaceFile(const QString& fileName, const FileContents& 
     DWORD error = WriteNew(temporary, contents);
     if (error == 0) {
         const bool placed =
-            exists ? ReplaceFileW(targetPath.c_str(), temporary, nullptr,
-                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+            exists ? ::ReplaceFileW(targetPath.c_str(), temporary, nullptr,
+                                    REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
                    : MoveFileExW(temporary, targetPath.c_str(), MOVEFILE_WRITE_THROUGH);
         error = placed ? 0 : GetLastError();
+    }
+    // Not every ReplaceFileW carries the attributes over (Wine's does not).
+    if (error == 0 && exists) {
+        SetFileAttributesW(targetPath.c_str(), attributes);
     }
     if (error == 0) {
         return std::nullopt;

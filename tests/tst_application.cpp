@@ -40,18 +40,24 @@ void TestApplication::setUpBeforeAnyWindow()
 
 void TestApplication::survivesAFailedWrite_data()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows sends no signal for a failed write");
+#else
     QTest::addColumn<int>("signal");
     QTest::newRow("past a file-size limit") << SIGXFSZ;
     QTest::newRow("into a FIFO whose reader left") << SIGPIPE;
+#endif
 }
 
 // The write then fails with an error the save reports.
 void TestApplication::survivesAFailedWrite()
 {
+#ifndef Q_OS_WIN
     QFETCH(int, signal);
     struct sigaction action {};
     QCOMPARE(sigaction(signal, nullptr, &action), 0);
     QVERIFY(action.sa_handler == SIG_IGN);
+#endif
 }
 
 void TestApplication::windowIsAnnouncedAsAWindow()

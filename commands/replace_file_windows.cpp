@@ -79,7 +79,10 @@ std::optional<QString> ReplaceFile(const QString& fileName, const FileContents& 
     // folder has not had; the system makes it, empty.
     wchar_t temporary[MAX_PATH + 1] = {};
     if (GetTempFileNameW(Native(target.absolutePath()).c_str(), L"tlv", 0, temporary) == 0) {
-        return Reason(GetLastError());
+        // It says of a missing folder that its name is invalid, where any
+        // program that opens a file there is told the path is not found.
+        const DWORD error = GetLastError();
+        return Reason(error == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : error);
     }
     DWORD error = WriteNew(temporary, contents);
     if (error == 0) {

@@ -20,7 +20,13 @@ void TestCommandLine::answersAndEnds_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("output");    // standard output, exactly
     QTest::addColumn<QString>("errorLine"); // the one line on standard error, as a pattern
-    const QString version = QStringLiteral("Tolvane " TOLVANE_VERSION "\n");
+    // Standard output is text, with the system's line ends.
+#ifdef Q_OS_WIN
+    const QString lineEnd = QStringLiteral("\r\n");
+#else
+    const QString lineEnd = QStringLiteral("\n");
+#endif
+    const QString version = QStringLiteral("Tolvane " TOLVANE_VERSION) + lineEnd;
 
     QTest::newRow("--version without a display")
         << QStringList{QStringLiteral("--version")} << QString() << 0 << version << QString();
@@ -29,14 +35,23 @@ void TestCommandLine::answersAndEnds_data()
                        QStringLiteral("--version")}
         << QString() << 0 << version << QString();
     const QString usage =
-        QStringLiteral("^Usage: tolvane \\[-h \\| --help \\| --version\\] \\[Qt options\\]\n");
+        QStringLiteral("^Usage: tolvane \\[-h \\| --help \\| --version\\] \\[Qt options\\]") +
+        lineEnd;
     QTest::newRow("--help without a display")
         << QStringList{QStringLiteral("--help")} << QString() << 0 << usage << QString();
     QTest::newRow("-h without a display")
         << QStringList{QStringLiteral("-h")} << QString() << 0 << usage << QString();
+#ifdef Q_OS_WIN
+    // Windows always has its desktop to show a window on: what reaches the
+    // window system is told by a platform that cannot be loaded instead.
+    const QString reachesTheWindowSystem = QStringLiteral("nonesuch");
+    const QString noDisplay = QStringLiteral("^tolvane: cannot open the window: .*\"nonesuch\"");
+#else
+    const QString reachesTheWindowSystem; // the default, with no display to reach
     const QString noDisplay =
         QStringLiteral("^tolvane: cannot open the window: could not connect to display$");
     QTest::newRow("no display") << QStringList{} << QString() << 1 << QString() << noDisplay;
+#endif
     QTest::newRow("no such platform plugin")
         << QStringList{} << QStringLiteral("nonesuch") << 1 << QString()
         << QStringLiteral("^tolvane: cannot open the window: .*\"nonesuch\"");
@@ -51,9 +66,9 @@ void TestCommandLine::answersAndEnds_data()
                           "-qwindowtitle --help --qwindowgeometry 300x200 -session one -name "
                           "tolvane -nograb -platformtheme")
                .split(QLatin1Char(' '))
-        << QString() << 1 << QString() << noDisplay;
-    QTest::newRow("-- alone") << QStringList{QStringLiteral("--")} << QString() << 1 << QString()
-                              << noDisplay;
+        << reachesTheWindowSystem << 1 << QString() << noDisplay;
+    QTest::newRow("-- alone") << QStringList{QStringLiteral("--")} << reachesTheWindowSystem << 1
+                              << QString() << noDisplay;
     // The rest is refused before any display is sought.
     QTest::newRow("unknown option")
         << QStringList{QStringLiteral("--bogus")} << QString() << 2 << QString()

@@ -9,11 +9,14 @@
 #include "ui/main_window.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRawFont>
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QtTest>
@@ -112,6 +115,7 @@ private slots:
     void cleanup();
 
     void designFaceIsInstalled();
+    void designFaceIsTheNarrowOneBesideAWiderOne();
     void desktopFontsLeaveTheWindowsAsDesigned_data();
     void desktopFontsLeaveTheWindowsAsDesigned();
 
@@ -139,6 +143,27 @@ void TestDesignFont::cleanup()
 void TestDesignFont::designFaceIsInstalled()
 {
     QCOMPARE(QFontInfo(tolvane::DesignFont()).family(), tolvane::DesignFont().family());
+}
+
+// Some font databases file the narrow face under "DejaVu Sans", beside the
+// faces of normal width a system may have of that family: the windows must
+// still get the narrow one, not merely a face of the right family.
+void TestDesignFont::designFaceIsTheNarrowOneBesideAWiderOne()
+{
+#ifdef Q_OS_WIN
+    QFile narrow(QStringLiteral(":/fonts/DejaVuSansCondensed.ttf")); // carried by the program
+#else
+    QFile narrow(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf"));
+#endif
+    QVERIFY2(narrow.open(QIODevice::ReadOnly), qPrintable(narrow.errorString()));
+    const int wider = QFontDatabase::addApplicationFont(QStringLiteral(":/wider/DejaVuSans.ttf"));
+    QVERIFY(wider != -1);
+    const auto removeWider = qScopeGuard([wider] { QFontDatabase::removeApplicationFont(wider); });
+
+    // The face's advance widths, which place the captions.
+    const QByteArray used = QRawFont::fromFont(tolvane::DesignFont()).fontTable("hmtx");
+    QVERIFY(!used.isEmpty());
+    QCOMPARE(used, QRawFont(narrow.readAll(), 10).fontTable("hmtx"));
 }
 
 void TestDesignFont::desktopFontsLeaveTheWindowsAsDesigned_data()

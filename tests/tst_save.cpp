@@ -14,6 +14,10 @@
 #include <QPushButton>
 #include <QtTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace {
 
 // What the user does before Save.
@@ -29,7 +33,8 @@ struct Typed {
 struct Named {
     QString name;
     int saves = 1;
-    QString told; // the system's reason, every time; empty: saved
+    QString told;          // the reason, every time, as Linux words it; empty: saved
+    bool ownWords = false; // the program's own reason, on every system
 };
 
 QLineEdit* NameField(const tolvane::Main& window)
@@ -46,6 +51,27 @@ QByteArray Read(const QString& fileName)
 {
     QFile file(fileName);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// The system's reason for refusing a new file of that name, in its own words:
+// Windows' differ from version to version, and Wine's from both.
+QString SystemReason([[maybe_unused]] const QString& fileName,
+                     [[maybe_unused]] const QString& linuxWords)
+{
+#ifdef Q_OS_WIN
+    const std::wstring path =
+        QDir::toNativeSeparators(QDir::current().absoluteFilePath(fileName)).toStdWString();
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return qt_error_string(static_cast<int>(GetLastError()));
+    }
+    CloseHandle(file);
+    DeleteFileW(path.c_str());
+    return QStringLiteral("<no reason: the system makes that file>");
+#else
+    return linuxWords;
+#endif
 }
 
 } // namespace
@@ -159,7 +185,8 @@ void TestSave::names_data()
         << Named{.name = QString(1 << 20, QLatin1Char('n')), .told = "File name too long"};
     QTest::newRow("a NUL in the name")
         << Named{.name = QStringLiteral("pre").append(QChar(0)).append(u"post"),
-                 .told = "A file name cannot contain a NUL character."};
+                 .told = "A file name cannot contain a NUL character.",
+                 .ownWords = true};
     QTest::newRow("a missing directory")
         << Named{.name = "missing/thing", .told = "No such file or directory"};
 }
@@ -195,7 +222,8 @@ void TestSave::names()
     // The file named with its folder, which a start from a menu never shows.
     const QString warning =
         QStringLiteral("The script could not be saved to \"%1\".\n\n%2")
-            .arg(tolvane::NameForMessage(QDir::current().absoluteFilePath(fileName)), named.told);
+            .arg(tolvane::NameForMessage(QDir::current().absoluteFilePath(fileName)),
+                 named.ownWords ? named.told : SystemReason(fileName, named.told));
     QCOMPARE(TakeWarnings(), QStringList(named.saves, warning));
     // Short enough for a box whose button is on the screen.
     QVERIFY2(warning.size() < 400, qPrintable(warning.left(1000)));

@@ -25,8 +25,7 @@ About::About()
     titleFont.setStyleHint(QFont::Serif);
     titleFont.setPointSizeF(14.25);
     QFont headingFont;
-    headingFont.setFamilies(
-        {QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans Condensed")});
+    headingFont.setFamilies({QStringLiteral("MS Sans Serif"), DesignFace().family()});
     headingFont.setPointSizeF(8.25);
     headingFont.setBold(true);
 

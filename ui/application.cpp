@@ -40,8 +40,10 @@ QAccessibleInterface* AccessibleAsWindow(const QString& className, QObject* obje
 
 } // namespace
 
+// The font engine comes with the platform, which Qt picks as the application
+// object is made.
 Application::Application(int& argc, char** argv)
-    : QApplication(argc, argv)
+    : QApplication((ChooseFontEngine(), argc), argv)
 {
 #ifdef SIGXFSZ
     // A save beyond a file-size limit must fail like any other write and be

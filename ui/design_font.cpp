@@ -8,8 +8,12 @@ QFont DesignFont()
 {
     // A narrow sans face at the design's 10-pixel size: the captions were laid
     // out for a small, narrow dialog font and overflow a wider one.
-    QFont font(QStringLiteral("DejaVu Sans Condensed"));
+    QFont font = DesignFace();
     font.setPixelSize(10);
+    // Each caption fits its control by the face's own advance widths. Hinted
+    // across as well, as Windows' GDI and FreeType's full hinting do, the
+    // glyphs grow to whole pixels and " Start position :" no longer fits.
+    font.setHintingPreference(QFont::PreferVerticalHinting);
     return font;
 }
 

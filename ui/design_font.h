@@ -10,6 +10,15 @@ namespace tolvane {
 // fit its control.
 [[nodiscard]] QFont DesignFont();
 
+// The design font's face, DejaVu Sans Condensed, as the font database knows
+// it: not every database gives it that family name (design_font_windows.cpp).
+[[nodiscard]] QFont DesignFace();
+
+// Where the platform's usual font engine would hint the design font across
+// to whole pixels whatever the font asks (Windows' GDI, in this Qt), asks for
+// one that keeps its advance widths. Called before the application object.
+void ChooseFontEngine();
+
 // Makes the design font's files known to the application, where the system
 // has none of them: on Windows the program carries them
 // (design_font_windows.cpp); elsewhere the system's own serve

@@ -4,8 +4,19 @@
 
 namespace tolvane {
 
+void ChooseFontEngine()
+{
+    // Qt's engine here is FreeType's, which takes the font's hinting
+    // preference over fontconfig's.
+}
+
 void AddDesignFontFiles()
 {
+}
+
+QFont DesignFace()
+{
+    return QFont(QStringLiteral("DejaVu Sans Condensed"));
 }
 
 } // namespace tolvane

@@ -145,7 +145,10 @@ void Main::PlaceOnScreen()
 {
     adjustSize();
     const QPoint client = design::ClientArea.Pixels().topLeft();
-    setGeometry(QRect(client - QPoint(0, menuBar_->sizeHint().height()), size()));
+    // The height the window's layout gives the menu bar, which is not always
+    // its size hint: Windows' styles add a line below it.
+    const int menuBar = menuBar_->heightForWidth(width());
+    setGeometry(QRect(client - QPoint(0, menuBar), size()));
 }
 
 void Main::ShowWithKeyboard()

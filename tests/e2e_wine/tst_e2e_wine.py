@@ -1,0 +1,226 @@
+#!/usr/bin/env python3
+"""tolvane.exe under Wine, on the X server and window manager that
+scripts/with-x-server starts, used as a user would: the window at its
+designed place and size, the vendor tab's Generate, File > Save COS and the
+bytes it writes, a save that fails and its warning, the About panel, Quit.
+
+tst_e2e_wine.py TOLVANE_EXE WINDOW_RECTS_EXE WINE_PREFIX
+
+Keys and clicks go in through X with xdotool; where a window stands, Windows
+itself tells (window_rects.exe). The prefix is the test's own, so that it
+never shares a Wine server with the unit tests."""
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = pathlib.Path(__file__).resolve().parent
+WINE_RUN = HERE.parent.parent / "scripts" / "wine-run"
+PROGRAM, WINDOW_RECTS, PREFIX = sys.argv[1:4]
+ENVIRONMENT = dict(os.environ, WINEPREFIX=PREFIX, WINEDEBUG="-all")
+MAIN_TITLE = "Tolvane V 1.0"
+
+# The designed client area (below the menu bar), on the screen, in pixels.
+CLIENT_ON_SCREEN = (188, 51)
+CLIENT_SIZE = (305, 450)
+# The About panel's designed place and size on the screen.
+ABOUT_ON_SCREEN = (185, 125, 311, 234)
+
+
+def InTab(left, top, width, height):
+    """The centre of a control on a tab, in pixels of the client area."""
+    return (8 + (left + width // 2) // 15, 8 + (top + height // 2) // 15)
+
+
+VENDORS_TAB_HEADER = (8 + 28, 18)
+COMMAND2 = InTab(2760, 480, 1335, 375)
+NAME_FIELD = ((1080 + 3375 // 2) // 15, (4320 + 285 // 2) // 15)
+FIRST_MENU_TITLE = 10
+
+failures = []
+
+
+def Check(condition, what):
+    print(("PASS   : " if condition else "FAIL!  : ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+def Tool(*arguments, timeout=30):
+    result = subprocess.run(arguments, capture_output=True, text=True, timeout=timeout)
+    return result.stdout if result.returncode == 0 else None
+
+
+def WaitUntil(condition, seconds=20):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.2)
+    return None
+
+
+def VisibleWindow(title):
+    """The X window of the program's visible window with exactly that title."""
+    found = Tool("xdotool", "search", "--onlyvisible", "--name", f"^{title}$")
+    return found.split()[0] if found else None
+
+
+def Rects(title):
+    """What Windows says of the window: where it stands, as (left, top, width,
+    height) of the whole window and of its client area, and whether it is the
+    foreground window; None when it is not shown."""
+    result = subprocess.run([str(WINE_RUN), WINDOW_RECTS, title], env=ENVIRONMENT,
+                            capture_output=True, text=True, timeout=60)
+    if result.returncode != 0:
+        return None
+    rects = {}
+    for line in result.stdout.splitlines():
+        name, *numbers = line.split()
+        rects[name] = tuple(int(number) for number in numbers)
+    return rects["window"], rects["client"], rects["foreground"] == (1,)
+
+
+class Program:
+    def __init__(self, folder):
+        self.log = open(os.path.join(folder, "..", "tolvane.log"), "w")
+        self.process = subprocess.Popen([str(WINE_RUN), PROGRAM], cwd=folder,
+                                        env=ENVIRONMENT, stdout=self.log,
+                                        stderr=subprocess.STDOUT)
+        # The first start also makes the prefix.
+        self.window = WaitUntil(lambda: VisibleWindow(MAIN_TITLE), seconds=120)
+        self.origin = None
+
+    def Locate(self):
+        """Measures the main window; the designed client area's top-left."""
+        rects = Rects(MAIN_TITLE)
+        if not rects:
+            return None
+        window, client, _ = rects
+        # Qt's menu bar is a part of Windows' client area, above the design's.
+        menu_bar = client[3] - CLIENT_SIZE[1]
+        self.origin = (client[0], client[1] + menu_bar)
+        return window, client, menu_bar
+
+    def Click(self, point, button=1):
+        x, y = self.origin[0] + point[0], self.origin[1] + point[1]
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click",
+                        str(button)], check=True)
+        time.sleep(0.3)
+
+    def Keys(self, *keys):
+        for key in keys:
+            subprocess.run(["xdotool", "key", key], check=True)
+            time.sleep(0.3)
+
+    def Type(self, text):
+        subprocess.run(["xdotool", "type", "--delay", "50", text], check=True)
+
+    def HasKeyboard(self):
+        return Tool("xdotool", "getwindowfocus").strip() == self.window
+
+    def Menu(self, downs):
+        """Opens File with the mouse, goes down to an item, takes it with Return."""
+        self.Click((FIRST_MENU_TITLE, -8))
+        self.Keys(*(["Down"] * downs), "Return")
+
+
+def main():
+    scratch = tempfile.mkdtemp(prefix="tst_e2e_wine-")
+    folder = os.path.join(scratch, "current folder")
+    os.mkdir(folder)
+    program = Program(folder)
+    try:
+        if not Check(program.window is not None, "the main window shows, titled " + MAIN_TITLE):
+            return
+        located = program.Locate()
+        if not Check(located is not None, "Windows tells where the main window stands"):
+            return
+        window, client, menu_bar = located
+        print(f"QINFO  : the window with its frame: {window[2]}x{window[3]} at {window[0]},{window[1]};"
+              f" Windows' client area {client[2]}x{client[3]}, the menu bar {menu_bar} high",
+              flush=True)
+        Check(client[2] == CLIENT_SIZE[0] and 12 <= menu_bar <= 30,
+              f"the client area is {CLIENT_SIZE[0]}x{CLIENT_SIZE[1]} under a menu bar")
+        Check(program.origin == CLIENT_ON_SCREEN,
+              f"the client area stands at {CLIENT_ON_SCREEN}: {program.origin}")
+
+        # Wine gives a window it maps no keyboard until it is clicked: the
+        # Vendors tab's header, which is where the focus starts.
+        program.Click(VENDORS_TAB_HEADER)
+        Check(WaitUntil(program.HasKeyboard, 5), "a click gives the window the keyboard")
+
+        saved = pathlib.Path(folder, "New Object.cos")
+        program.Click(COMMAND2)
+        program.Menu(2)  # New COS, Save COS
+        expected = (HERE / "vendor_start_values.cos").read_bytes()
+        Check(WaitUntil(saved.exists, 10) and saved.read_bytes() == expected,
+              "Generate on the Vendors tab, then File > Save COS, writes the vendor script"
+              " with CR LF line ends into the current folder")
+
+        program.Click(NAME_FIELD)
+        program.Keys("ctrl+a")
+        program.Type("missing/thing")
+        program.Menu(2)
+        warning = WaitUntil(lambda: VisibleWindow("Tolvane"), 10)
+        Check(warning is not None, "a save into a missing folder shows a warning titled Tolvane")
+        Check(not pathlib.Path(folder, "missing").exists(), "the failed save writes nothing")
+        if warning:
+            program.Keys("Return")
+            Check(WaitUntil(lambda: VisibleWindow("Tolvane") is None, 10),
+                  "Return closes the warning")
+        # Windows gives the keyboard back to the window the warning came from;
+        # Wine does not hand that on to the X server, whose focus stays where
+        # the window manager put it when the warning went.
+        Check(WaitUntil(lambda: (Rects(MAIN_TITLE) or (0, 0, False))[2], 10),
+              "the main window is the foreground window again")
+
+        # The menu bar from the keyboard: F10 opens File, Right the "?" menu
+        # on its one item.
+        if not program.HasKeyboard():
+            program.Click(VENDORS_TAB_HEADER)
+        program.Keys("F10", "Right", "Return")
+        panel = WaitUntil(lambda: VisibleWindow("About Tolvane"), 10)
+        Check(panel is not None, "F10, Right, Return open the About panel")
+        if panel:
+            rects = Rects("About Tolvane")
+            Check(rects is not None and rects[0] == ABOUT_ON_SCREEN,
+                  f"the About panel stands at its place, {ABOUT_ON_SCREEN}: {rects and rects[0]}")
+            Check(VisibleWindow(MAIN_TITLE) is None, "the main window is hidden meanwhile")
+            # A press on the panel, the design's way back: Wine gives the
+            # borderless panel no keyboard of its own.
+            x, y, width, height = ABOUT_ON_SCREEN
+            subprocess.run(["xdotool", "mousemove", "--sync", str(x + width // 2),
+                            str(y + height - 20), "click", "1"], check=True)
+            Check(WaitUntil(lambda: VisibleWindow("About Tolvane") is None, 10),
+                  "a press on the About panel closes it")
+            Check(WaitUntil(lambda: VisibleWindow(MAIN_TITLE), 10),
+                  "the main window comes back")
+
+        program.Click(VENDORS_TAB_HEADER)
+        program.Menu(3)  # New COS, Save COS, Quit
+        try:
+            status = program.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            status = None
+        Check(status == 0, f"File > Quit ends the program with status 0: {status}")
+    finally:
+        if program.process.poll() is None:
+            program.process.kill()
+        subprocess.run(["wineserver", "-k"], env=ENVIRONMENT, check=False)
+        program.log.close()
+        if failures:
+            print("The program's output:", flush=True)
+            print(pathlib.Path(scratch, "tolvane.log").read_text(errors="replace"), flush=True)
+        shutil.rmtree(scratch, ignore_errors=True)
+    print(f"Totals: {len(failures)} failed", flush=True)
+
+
+if __name__ == "__main__":
+    main()
+    sys.exit(1 if failures else 0)

@@ -1,0 +1,32 @@
+// window_rects TITLE: where the visible top-level window of that title stands
+// on the screen, as Windows tells any program: its whole rectangle with the
+// frame, and its client area, each as left top width height; and whether it
+// is the foreground window, the one Windows gives the keyboard.
+#include <cstdio>
+#include <windows.h>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fputs("usage: window_rects TITLE\n", stderr);
+        return 2;
+    }
+    const HWND window = FindWindowA(nullptr, argv[1]);
+    if (window == nullptr || !IsWindowVisible(window)) {
+        std::fprintf(stderr, "window_rects: no visible window \"%s\"\n", argv[1]);
+        return 1;
+    }
+    RECT outer{};
+    RECT client{};
+    POINT origin{};
+    if (!GetWindowRect(window, &outer) || !GetClientRect(window, &client) ||
+        !ClientToScreen(window, &origin)) {
+        std::fprintf(stderr, "window_rects: error %lu\n", GetLastError());
+        return 1;
+    }
+    std::printf("window %ld %ld %ld %ld\n", outer.left, outer.top, outer.right - outer.left,
+                outer.bottom - outer.top);
+    std::printf("client %ld %ld %ld %ld\n", origin.x, origin.y, client.right, client.bottom);
+    std::printf("foreground %d\n", GetForegroundWindow() == window ? 1 : 0);
+    return 0;
+}

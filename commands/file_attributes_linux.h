@@ -1,21 +1,21 @@
-// What a regular file carries besides its bytes: given whole to the new file
-// that replaces it, and kept from a copy of its old bytes.
+// What a regular file carries besides its bytes, given whole to the new file
+// that replaces it.
 #pragma once
 
-#include "commands/linux_files.h"
+#include <QString>
 
+#include <optional>
 #include <sys/stat.h>
 
 namespace tolvane {
 
-// Gives the file `to` everything `from` (described by `old`) carries: owner,
-// group, mode, every extended attribute the user can see (ACLs among them).
-// True only when `to` then carries exactly that, and the same chattr flags
-// as well; false leaves `to` in any state.
-[[nodiscard]] bool KeepAttributes(int from, const struct stat& old, int to);
+// The flags chattr shows; 0 where the file system keeps none.
+[[nodiscard]] int FileFlags(int fd);
 
-// Makes a file just created readable by its owner alone: no group or other
-// right, and no ACL, not even one inherited from its directory.
-[[nodiscard]] linux_files::Step MakePrivate(int fd);
+// Gives the new file `to` what the old file `from` (described by `old`)
+// carries: its owner where the system allows it, its group, every extended
+// attribute the user can see (ACLs among them), its mode and the chattr flags
+// a user may set. The reason, when one of them cannot be given.
+[[nodiscard]] std::optional<QString> GiveAttributes(int from, const struct stat& old, int to);
 
 } // namespace tolvane

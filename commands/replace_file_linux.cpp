@@ -1,264 +1,369 @@
-// ReplaceFile on Linux. The kernel resolves the name by opening it, so that
-// its rules about links apply to a save as to any program; the rest works
-// from the file that was opened, never from the name again.
-//
-// Beyond what every platform keeps:
-// - a replaced file keeps its owner, group, mode, ACLs, other extended
-//   attributes and chattr flags; where a new file cannot carry them all (or
-//   the file has other hard links, or the directory takes no new entry or
-//   renames none), the file is rewritten in place, with a private, whole
-//   copy of its old bytes kept until the end and put back if a write fails;
-// - saves of one file take turns through a lock that only a program that
-//   may write the file can hold, so that two saves never mix;
-// - in a folder every user may write to and that keeps their entries apart
-//   (sticky), another user's file is not written, as the kernel refuses it
-//   to any program that opens it to create it;
-// - only regular files are written: never a device, a FIFO or a socket.
+// ReplaceFile on Linux, in the contract's steps: find the file as the kernel
+// resolves the name, write a whole new file beside it, give it what the old
+// one carries, rename it into place, sync the folder. Nothing is ever written
+// into the old file, and no step waits on another program.
 #include "commands/file_attributes_linux.h"
-#include "commands/linux_files.h"
 #include "commands/replace_file.h"
-#include "commands/rewrite_in_place_linux.h"
-#include "commands/temporary_files_linux.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
+#include <utility>
 
 namespace tolvane {
 namespace {
 
-using namespace linux_files;
+// A step's failure in words; nothing when it went well.
+using Outcome = std::optional<QString>;
 
-// The longest a save waits for other programs writing the same file.
-constexpr int LockWaitMs = 5000;
-
-QString Message(const Step& step)
+QString Reason(int error)
 {
-    const QString system = QString::fromLocal8Bit(std::strerror(step.error));
-    switch (step.why) {
-    case Why::System:
-        break;
-    case Why::NotRegular:
-        return QStringLiteral("It is not a regular file; only regular files are written.");
-    case Why::OthersFile:
-        return QStringLiteral("It belongs to another user, in a folder every user may write to; "
-                              "no program may write into it there.");
-    case Why::AnotherWriter:
-        return QStringLiteral("Another program kept writing to it for more than %1 seconds.")
-            .arg(LockWaitMs / 1000);
-    case Why::NoKeptCopy:
-        return QStringLiteral("No copy of the old file could be kept while it is rewritten: ") +
-               system;
-    case Why::KeptCopyStays:
-        return system + QStringLiteral(". A copy of the old file is in \"%1\".")
-                            .arg(QFile::decodeName(step.keptCopy));
-    }
-    return system;
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Reasons for which a directory or a name may refuse a new file or a rename
-// and still let the old file be written.
-bool RefusedHere(int error)
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1)
+        : fd_(fd)
+    {
+    }
+    ~Descriptor() { Reset(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    [[nodiscard]] int Get() const { return fd_; }
+    [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
+    void Reset(int fd = -1)
+    {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+// Opening this opens the file itself, whatever its name is by then.
+QByteArray ProcPath(int fd)
 {
-    return error == EACCES || error == EPERM || error == EROFS || error == EBUSY ||
-           error == EXDEV || error == ENOSPC || error == EDQUOT;
+    return "/proc/self/fd/" + QByteArray::number(fd);
 }
 
-// Writes the new file beside the old one, or where there is none, and
-// renames it to `base`. With an old file, the new one first carries all the
-// old one carried.
-Step ReplaceBeside(int directory, const QByteArray& base, int oldFd, const struct stat* old,
-                   const FileContents& contents)
+// "a/b/c" → {"a/b", "c"}; "c" → {".", "c"}; "/c" → {"/", "c"}.
+std::pair<QByteArray, QByteArray> FolderAndBase(const QByteArray& path)
 {
-    const bool canRewrite = old != nullptr;
-    Descriptor file;
-    QByteArray name;
-    const Step created = CreateTemporary(directory, base, old ? 0600 : 0666, file, name);
-    if (created.next != Next::Saved) {
-        return canRewrite && RefusedHere(created.error) ? Step{Next::RewriteInPlace} : created;
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0) {
+        return {QByteArray("."), path};
     }
-    const auto discard = [&](const Step& step) {
-        unlinkat(directory, name.constData(), 0);
-        return step;
-    };
-    if (canRewrite && !KeepAttributes(oldFd, *old, file.Get())) {
-        return discard(Step{Next::RewriteInPlace});
-    }
-    if (const Step written = WriteAll(file.Get(), contents); written.next != Next::Saved) {
-        return discard(written);
-    }
-    if (fdatasync(file.Get()) != 0) {
-        return discard(Failed(errno));
-    }
-    if (renameat(directory, name.constData(), directory, base.constData()) != 0) {
-        const int error = errno;
-        // Taken away meanwhile, by a save that took it for a killed save's.
-        if (error == ENOENT) {
-            return Step{Next::LookAgain};
-        }
-        // A name mounted over, a directory that takes new entries but
-        // renames none: the old file can still be written in place.
-        return discard(canRewrite && RefusedHere(error) ? Step{Next::RewriteInPlace}
-                                                        : Failed(error));
-    }
-    // Without this, the rename may be lost with the power even after the
-    // save was reported.
-    fsync(directory);
-    return Done();
+    return {slash == 0 ? QByteArray("/") : path.left(slash), path.mid(slash + 1)};
 }
 
-// Saves of one file take turns: a write lock on the file itself, which only
-// a program that may write the file can take. A reader's lock, which blocks
-// it too, is not waited for: readers never write.
-Step WaitForOtherWriters(int fd, const QDeadlineTimer& deadline)
+// Unguessable, so that no other user can plant anything under it, and short,
+// so that it fits wherever the file's own name does.
+QByteArray HiddenName()
 {
-    struct flock whole {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    while (fcntl(fd, F_OFD_SETLK, &whole) != 0) {
-        // A file system without locks: the save goes on as it would anywhere.
-        if (errno != EAGAIN && errno != EACCES) {
-            return Done();
-        }
-        struct flock holder = whole;
-        if (fcntl(fd, F_OFD_GETLK, &holder) == 0 && holder.l_type == F_RDLCK) {
-            return Done();
-        }
-        if (deadline.hasExpired()) {
-            return Failed(0, Why::AnotherWriter);
-        }
-        // Often enough to take a turn between two saves of another program
-        // that saves again at once.
-        usleep(100);
+    static constexpr char Letters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray name = ".tolvane-";
+    for (int letter = 0; letter < 16; ++letter) {
+        name += Letters[QRandomGenerator::system()->bounded(int(sizeof Letters - 1))];
     }
-    return Done();
+    return name + ".tmp";
 }
 
-Step SaveRegular(int fd, const FileContents& contents, const QDeadlineTimer& deadline)
-{
-    Descriptor directory;
+// The folder the file is in, its name there, and the old file if there is one.
+struct Place {
+    Descriptor folder;
+    bool folderReadable = false; // only a readable folder can be synced
+    struct stat folderFacts {};
     QByteArray base;
-    struct stat old {};
-    struct stat folder {};
-    if (Step step = OpenDirectoryOf(fd, directory, base); step.next != Next::Saved) {
-        return step;
+    Descriptor old; // open for reading; closed for a new name
+    struct stat oldFacts {};
+};
+
+// The new file, unnamed while it has no name.
+struct NewFile {
+    Descriptor fd;
+    QByteArray name;
+};
+
+Outcome OpenFolder(const QByteArray& path, Place& place)
+{
+    place.folder.Reset(open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    place.folderReadable = place.folder.IsOpen();
+    // A folder one may search and write but not read is only not synced.
+    if (!place.folder.IsOpen() && errno == EACCES) {
+        place.folder.Reset(open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     }
-    if (Step step = WaitForOtherWriters(fd, deadline); step.next != Next::Saved) {
-        return step;
+    if (!place.folder.IsOpen() || fstat(place.folder.Get(), &place.folderFacts) != 0) {
+        return Reason(errno);
     }
-    if (Step step = FreshFacts(fd, old); step.next != Next::Saved) {
-        return step;
+    // Removed, it takes no new entry, whatever the file system says instead.
+    return place.folderFacts.st_nlink == 0 ? std::optional(Reason(ENOENT)) : std::nullopt;
+}
+
+// Step 1: where the file is. The kernel follows the links, with its rules
+// about them; only a regular file is ever opened, and only for reading what
+// it carries, without waiting for anyone's lease.
+Outcome Find(const QByteArray& path, Place& place)
+{
+    auto [folderPath, base] = FolderAndBase(path);
+    if (auto failed = OpenFolder(folderPath, place)) {
+        return failed;
     }
-    if (fstat(directory.Get(), &folder) != 0) {
-        return Failed(errno);
+    struct stat entry {};
+    if (fstatat(place.folder.Get(), base.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+        place.base = base;
+        return errno == ENOENT ? std::nullopt : std::optional(Reason(errno));
     }
-    if ((folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) && old.st_uid != geteuid() &&
-        old.st_uid != folder.st_uid) {
-        return Failed(EACCES, Why::OthersFile);
+    const bool link = S_ISLNK(entry.st_mode);
+    const Descriptor found(
+        openat(place.folder.Get(), base.constData(), O_PATH | O_CLOEXEC | (link ? 0 : O_NOFOLLOW)));
+    if (!found.IsOpen()) {
+        return errno == ENOENT ? QStringLiteral("It is a link to a file that does not exist.")
+                               : Reason(errno);
     }
-    // Replaced by another save while this one waited for it.
-    if (!NameLeadsTo(directory.Get(), base, old)) {
-        return Step{Next::LookAgain};
+    if (fstat(found.Get(), &place.oldFacts) != 0) {
+        return Reason(errno);
     }
-    // Other names of the file would keep the old text if it were replaced.
-    if (old.st_nlink == 1 && !KeepsEveryEntry(directory.Get())) {
-        const Step replaced = ReplaceBeside(directory.Get(), base, fd, &old, contents);
-        if (replaced.next != Next::RewriteInPlace) {
-            return replaced;
+    if (S_ISDIR(place.oldFacts.st_mode)) {
+        return Reason(EISDIR);
+    }
+    if (!S_ISREG(place.oldFacts.st_mode)) {
+        return QStringLiteral("It is not a regular file; only regular files are written.");
+    }
+    if (link) {
+        // The link's file is replaced where it is: the kernel says where.
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t length = readlink(ProcPath(found.Get()).constData(), target.data(), PATH_MAX);
+        if (length <= 0 || length >= PATH_MAX) {
+            return Reason(length < 0 ? errno : ENAMETOOLONG);
+        }
+        target.truncate(length);
+        std::tie(folderPath, base) = FolderAndBase(target);
+        if (auto failed = OpenFolder(folderPath, place)) {
+            return failed;
+        }
+        if (fstatat(place.folder.Get(), base.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
+            entry.st_dev != place.oldFacts.st_dev || entry.st_ino != place.oldFacts.st_ino) {
+            return QStringLiteral("Another program moved or replaced it just now.");
         }
     }
-    return RewriteInPlace(fd, old, directory.Get(), base, contents);
+    place.base = base;
+    place.old.Reset(open(ProcPath(found.Get()).constData(),
+                         O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!place.old.IsOpen()) {
+        // Where the file system forgets a replaced file nobody has open (FUSE).
+        if (errno == ENOENT) {
+            return QStringLiteral("Another program moved or replaced it just now.");
+        }
+        return errno == EWOULDBLOCK
+                   ? QStringLiteral("Another program holds it and asked to be told before it "
+                                    "changes; try again in a moment.")
+                   : QStringLiteral("What it carries cannot be read: ") + Reason(errno);
+    }
+    return std::nullopt;
 }
 
-// Makes the file by its name, following a link as any program would: for a
-// link to a file not there yet, which a new file renamed over it would
-// replace, and in a directory that keeps every entry, the new file's
-// temporary one too.
-Step CreateDirectly(const QByteArray& path, const FileContents& contents)
+// What the kernel refuses, or this program refuses where the kernel would
+// let it through, in words, before a byte is written. At the rename, the
+// kernel decides.
+Outcome WhyNot(const Place& place)
 {
-    const Descriptor file(
-        open(path.constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666));
-    struct stat made {};
-    if (!file.IsOpen() || fstat(file.Get(), &made) != 0) {
-        return Failed(errno);
+    const int folderFlags = place.folderReadable ? FileFlags(place.folder.Get()) : 0;
+    if ((folderFlags & FS_IMMUTABLE_FL) != 0) {
+        return QStringLiteral("The folder is immutable: nothing in it may change.");
     }
-    if (!S_ISREG(made.st_mode) || made.st_size != 0) {
-        return Step{Next::LookAgain}; // something else was made there meanwhile
+    if (!place.old.IsOpen()) {
+        return std::nullopt;
     }
-    Step step = WriteAll(file.Get(), contents);
-    if (step.next == Next::Saved && fdatasync(file.Get()) != 0) {
-        step = Failed(errno);
+    if ((folderFlags & FS_APPEND_FL) != 0) {
+        return QStringLiteral("The folder is append-only: files may be added to it, but none "
+                              "replaced.");
     }
-    QByteArray madePath;
-    if (step.next != Next::Saved && ftruncate(file.Get(), 0) == 0 &&
-        PathOf(file.Get(), madePath).next == Next::Saved) {
-        unlink(madePath.constData());
+    const int flags = FileFlags(place.old.Get());
+    if ((flags & FS_IMMUTABLE_FL) != 0) {
+        return QStringLiteral("The file is immutable: it may not change.");
     }
-    return step;
+    if ((flags & FS_APPEND_FL) != 0) {
+        return QStringLiteral("The file is append-only: it may be added to, but not replaced.");
+    }
+    // Where only an entry's owner may replace it, a file of another user's is
+    // not taken, not even by root, who would hand the text to that user.
+    if ((place.folderFacts.st_mode & S_ISVTX) != 0 && place.oldFacts.st_uid != geteuid()) {
+        return QStringLiteral("It belongs to another user, in a folder where only a file's "
+                              "owner may replace it.");
+    }
+    // The file's own rights say whether it may change, as they do for any
+    // program that would write it.
+    if (faccessat(AT_FDCWD, ProcPath(place.old.Get()).constData(), W_OK, AT_EACCESS) != 0) {
+        return Reason(errno);
+    }
+    return std::nullopt;
 }
 
-Step CreateNew(const QByteArray& path, const FileContents& contents)
+// The kernel's refusal of a new entry or a rename, in words.
+QString Refused(int error, const Place& place)
 {
-    const auto [directoryPath, base] = DirectoryAndBase(path);
-    const Descriptor directory = OpenDirectory(directoryPath);
-    if (!directory.IsOpen()) {
-        return Failed(errno);
+    if (error == EBUSY) {
+        return QStringLiteral("Something is mounted over it, so it cannot be replaced.");
     }
-    struct stat there {};
-    if ((fstatat(directory.Get(), base.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-         S_ISLNK(there.st_mode)) ||
-        KeepsEveryEntry(directory.Get())) {
-        return CreateDirectly(path, contents);
+    if (error == EPERM || error == EACCES) {
+        if (auto words = WhyNot(place)) {
+            return *words;
+        }
     }
-    return ReplaceBeside(directory.Get(), base, -1, nullptr, contents);
+    return Reason(error);
 }
 
-// One attempt: what the name leads to decides how it is saved.
-Step SaveOnce(const QByteArray& path, const FileContents& contents, const QDeadlineTimer& deadline)
+// Step 2: a new file beside the old one. Unnamed where the file system has
+// such files; otherwise under a hidden name, readable by no one else while
+// it is written.
+Outcome Create(const Place& place, NewFile& file)
 {
-    // Found without opening it, so that a device or a FIFO is never opened.
-    const Descriptor found(open(path.constData(), O_PATH | O_CLOEXEC));
-    struct stat facts {};
-    if (!found.IsOpen()) {
-        return errno == ENOENT ? CreateNew(path, contents) : Failed(errno);
+    const int folder = place.folder.Get();
+    // Unnamed, it is no one else's to open whatever its mode.
+    file.fd.Reset(openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                         place.old.IsOpen() ? 0600 : 0666));
+    if (file.fd.IsOpen()) {
+        return std::nullopt;
     }
-    if (fstat(found.Get(), &facts) != 0) {
-        return Failed(errno);
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return Refused(errno, place);
     }
-    if (S_ISDIR(facts.st_mode)) {
-        return Failed(EISDIR);
+    // An append-only folder would keep the hidden name for good.
+    if ((FileFlags(folder) & FS_APPEND_FL) != 0) {
+        return QStringLiteral("The folder is append-only, and its file system cannot add a "
+                              "file whole.");
     }
-    if (!S_ISREG(facts.st_mode)) {
-        return Failed(0, Why::NotRegular);
+    const QByteArray name = HiddenName();
+    file.fd.Reset(openat(folder, name.constData(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file.fd.IsOpen()) {
+        return Refused(errno, place);
     }
-    const Descriptor fd(open(ProcPath(found.Get()).constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
-    if (!fd.IsOpen()) {
-        // Replaced meanwhile, where the file system forgets a file nobody
-        // has open (FUSE).
-        return errno == ENOENT ? Step{Next::LookAgain} : Failed(errno);
+    file.name = name;
+    return std::nullopt;
+}
+
+// Step 3: the contents, whole, on the disk.
+Outcome Write(int fd, const FileContents& contents)
+{
+    off_t offset = 0;
+    int error = 0;
+    const bool whole = contents([&](QByteArrayView piece) {
+        while (!piece.isEmpty()) {
+            const ssize_t written =
+                pwrite(fd, piece.data(), static_cast<std::size_t>(piece.size()), offset);
+            if (written <= 0) {
+                error = written < 0 ? errno : EIO;
+                return false;
+            }
+            offset += written;
+            piece = piece.sliced(written);
+        }
+        return true;
+    });
+    if (error != 0 || !whole) {
+        return Reason(error != 0 ? error : ECANCELED);
     }
-    return SaveRegular(fd.Get(), contents, deadline);
+    return fdatasync(fd) == 0 ? std::nullopt : std::optional(Reason(errno));
+}
+
+// Step 4: what the old file carries; a new name's file, the rights any new
+// file gets here.
+Outcome Give(const Place& place, const NewFile& file)
+{
+    if (place.old.IsOpen()) {
+        return GiveAttributes(place.old.Get(), place.oldFacts, file.fd.Get());
+    }
+    if (file.name.isEmpty()) {
+        return std::nullopt; // made with them
+    }
+    const mode_t mask = umask(0);
+    umask(mask);
+    return fchmod(file.fd.Get(), 0666 & ~mask) == 0 ? std::nullopt : std::optional(Reason(errno));
+}
+
+// Step 5: in one step, at the name. Only a rename replaces: an unnamed file
+// is given a hidden name first, unless the name is free.
+Outcome PutInPlace(const Place& place, NewFile& file)
+{
+    const int folder = place.folder.Get();
+    const QByteArray self = ProcPath(file.fd.Get());
+    if (file.name.isEmpty()) {
+        if (!place.old.IsOpen()) {
+            if (linkat(AT_FDCWD, self.constData(), folder, place.base.constData(),
+                       AT_SYMLINK_FOLLOW) == 0) {
+                return std::nullopt;
+            }
+            // Made by another program meanwhile: replaced like any other.
+            if (errno != EEXIST) {
+                return Refused(errno, place);
+            }
+        }
+        const QByteArray name = HiddenName();
+        if (linkat(AT_FDCWD, self.constData(), folder, name.constData(), AT_SYMLINK_FOLLOW) != 0) {
+            return Refused(errno, place);
+        }
+        file.name = name;
+    }
+    if (renameat(folder, file.name.constData(), folder, place.base.constData()) != 0) {
+        return Refused(errno, place);
+    }
+    file.name.clear();
+    return std::nullopt;
+}
+
+// Step 6: the folder's new entry on the disk, without which the rename may
+// be lost with the power after the save was reported.
+Outcome SyncFolder(const Place& place)
+{
+    if (!place.folderReadable || fsync(place.folder.Get()) == 0 || errno == EINVAL) {
+        return std::nullopt;
+    }
+    return QStringLiteral("It was put in place, but the disk reported an error while "
+                          "recording it: ") +
+           Reason(errno);
 }
 
 } // namespace
 
 std::optional<QString> ReplaceFile(const QString& fileName, const FileContents& contents)
 {
-    const QByteArray path = QFile::encodeName(fileName);
-    // Another program that changes the name meanwhile (another save, most
-    // often) is met by looking again.
-    const QDeadlineTimer deadline(LockWaitMs);
-    Step step = SaveOnce(path, contents, deadline);
-    while (step.next == Next::LookAgain) {
-        step = deadline.hasExpired() ? Failed(0, Why::AnotherWriter)
-                                     : SaveOnce(path, contents, deadline);
+    Place place;
+    NewFile file;
+    Outcome failed = Find(QFile::encodeName(fileName), place);
+    if (!failed) {
+        failed = WhyNot(place);
     }
-    return step.next == Next::Saved ? std::nullopt : std::optional(Message(step));
+    if (!failed) {
+        failed = Create(place, file);
+    }
+    if (!failed) {
+        failed = Write(file.fd.Get(), contents);
+    }
+    if (!failed) {
+        failed = Give(place, file);
+    }
+    if (!failed) {
+        failed = PutInPlace(place, file);
+    }
+    if (failed && !file.name.isEmpty()) {
+        unlinkat(place.folder.Get(), file.name.constData(), 0);
+    }
+    return failed ? failed : SyncFolder(place);
 }
 
 } // namespace tolvane

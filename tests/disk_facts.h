@@ -22,14 +22,6 @@ struct Contents {
     QList<std::pair<qint64, QByteArray>> pieces;
 
     static Contents Of(const QByteArray& bytes) { return {bytes.size(), {{0, bytes}}}; }
-    // These contents with `bytes` written over their beginning.
-    [[nodiscard]] Contents OverwrittenBy(const QByteArray& bytes) const
-    {
-        Contents mixed = *this;
-        mixed.size = std::max(size, qint64(bytes.size()));
-        mixed.pieces.append({0, bytes});
-        return mixed;
-    }
 };
 
 // Makes the file hold `contents`, leaving holes where it has no pieces.

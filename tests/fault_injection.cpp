@@ -106,14 +106,10 @@ std::vector<Number> NumbersOf(Call call)
 #endif
             {__NR_renameat},
             {__NR_renameat2}};
-    case Call::Ftruncate:
-        return {{__NR_ftruncate}};
+    case Call::Write:
+        return {{__NR_pwrite64}};
     case Call::Sync:
         return {{__NR_fsync}, {__NR_fdatasync}};
-    case Call::Fallocate:
-        return {{__NR_fallocate}};
-    case Call::Copy:
-        return {{__NR_sendfile}};
     case Call::ListDirectory:
         return {
 #ifdef __NR_getdents

@@ -16,10 +16,8 @@
 // The system calls a fault can be put on; each stands for its whole family.
 enum class Call {
     Rename,        // rename, renameat, renameat2
-    Ftruncate,     // ftruncate
+    Write,         // pwrite64: a write at a given place (the program's answer goes by write)
     Sync,          // fsync, fdatasync
-    Fallocate,     // fallocate
-    Copy,          // sendfile: a copy made in the kernel
     ListDirectory, // getdents, getdents64: reading a directory's entries
     OpenUnnamed,   // open and openat asking for O_TMPFILE
 };
@@ -27,9 +25,9 @@ enum class Call {
 struct Fault {
     Call call;
     int error; // 0: the process is killed at the call
-    // Only on this file, for the calls made on a descriptor (Ftruncate, Sync,
-    // Fallocate, Copy: the file copied into); empty: on any. The file the name leads to when the
-    // child starts is the one meant, whatever its names later.
+    // Only on this file (or folder), for the calls made on a descriptor
+    // (Write, Sync); empty: on any. The file the name leads to when the child
+    // starts is the one meant, whatever its names later.
     QString file;
     // How many of the calls it meets it is on, from the first; 0: all.
     int times = 0;

@@ -1,9 +1,6 @@
 #include "save_harness.h"
 
 #include "commands/replace_file.h"
-#ifndef TOLVANE_PORTABLE_SAVE
-#include "commands/temporary_files_linux.h"
-#endif
 
 #include <QDataStream>
 #include <QDir>
@@ -17,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,8 +59,6 @@ QList<Contents> Acceptable(const Stage& stage, Bytes bytes)
         return {stage.old};
     case Bytes::New:
         return {Contents::Of(stage.scripts.front())};
-    case Bytes::NewOverOld:
-        return {stage.old.OverwrittenBy(stage.scripts.front())};
     case Bytes::OneSaversWhole:
         break;
     }
@@ -71,6 +67,19 @@ QList<Contents> Acceptable(const Stage& stage, Bytes bytes)
         each << Contents::Of(script);
     }
     return each;
+}
+
+// The flags a user may set: the ones a new file is given.
+int UserFlags(int flags)
+{
+    return flags < 0 ? flags : flags & FS_FL_USER_MODIFIABLE;
+}
+
+// getfacl's output without the line that names the owner.
+QByteArray WithoutOwner(QByteArray acl)
+{
+    const qsizetype start = acl.indexOf("# owner: ");
+    return start < 0 ? acl : acl.remove(start, acl.indexOf('\n', start) + 1 - start);
 }
 
 } // namespace
@@ -82,29 +91,17 @@ QByteArray Script(qsizetype characters, char filler)
 
 AsNobody::AsNobody(std::optional<gid_t> alsoIn)
 {
-    ok_ = setgroups(alsoIn ? 1 : 0, alsoIn ? &*alsoIn : nullptr) == 0 && setegid(NoGroup) == 0 &&
-          seteuid(Nobody) == 0;
+    // The real ids too, which access() asks about; root stays the saved one.
+    ok_ = setgroups(alsoIn ? 1 : 0, alsoIn ? &*alsoIn : nullptr) == 0 &&
+          setresgid(NoGroup, NoGroup, 0) == 0 && setresuid(Nobody, Nobody, 0) == 0;
 }
 
 AsNobody::~AsNobody()
 {
     const gid_t rootGroup = 0;
-    if (seteuid(0) != 0 || setegid(0) != 0 || setgroups(1, &rootGroup) != 0) {
+    if (setresuid(0, 0, 0) != 0 || setresgid(0, 0, 0) != 0 || setgroups(1, &rootGroup) != 0) {
         qFatal("could not become root again");
     }
-}
-
-QStringList KnownTemporaryNames(const QString& base)
-{
-    QStringList names;
-#ifndef TOLVANE_PORTABLE_SAVE
-    for (const QByteArray& name : tolvane::TemporaryNames(QFile::encodeName(base))) {
-        names << QFile::decodeName(name);
-    }
-#else
-    Q_UNUSED(base)
-#endif
-    return names;
 }
 
 std::function<QByteArray()> Saving(const SaveJob& job)
@@ -307,7 +304,8 @@ void SaveFixture::Run()
             QString(row.told).replace(QStringLiteral("$HERE"), stage.directory), Qt::CaseSensitive);
         QStringList others;
         for (const QString& outcome : outcomes) {
-            if (outcome != row.told && !told.match(outcome).hasMatch()) {
+            if (outcome != row.told && !told.match(outcome).hasMatch() &&
+                !row.orTold.contains(outcome)) {
                 others << (outcome.isEmpty() ? QStringLiteral("saved") : '"' + outcome + '"');
             }
         }
@@ -356,27 +354,33 @@ void SaveFixture::Run()
         QCOMPARE(after.mode, mode_t(0666 & ~mask));
         QCOMPARE(after.links, nlink_t(1));
         break;
-    case File::Cached:
-        break;
     case File::Same:
     case File::New:
+    case File::Taken: {
         QVERIFY(before.exists);
         QVERIFY(after.exists);
         if (row.file == File::Same) {
             QCOMPARE(after.inode, before.inode);
             QCOMPARE(after.device, before.device);
+            QCOMPARE(after.links, before.links);
         } else {
             QVERIFY(after.inode != before.inode);
+            QCOMPARE(after.links, nlink_t(1));
         }
         QCOMPARE(after.type, before.type);
         QCOMPARE(after.mode, before.mode);
-        QCOMPARE(after.owner, before.owner);
         QCOMPARE(after.group, before.group);
-        QCOMPARE(after.links, before.links);
-        QCOMPARE(after.acl, before.acl);
         QCOMPARE(after.attributes, before.attributes);
-        QCOMPARE(after.flags, before.flags);
+        QCOMPARE(UserFlags(after.flags), UserFlags(before.flags));
+        if (row.file != File::Taken) {
+            QCOMPARE(after.owner, before.owner);
+            QCOMPARE(after.acl, before.acl);
+            break;
+        }
+        QCOMPARE(after.owner, Nobody);
+        QCOMPARE(WithoutOwner(after.acl), WithoutOwner(before.acl));
         break;
+    }
     }
 
     if (row.check) {

@@ -39,7 +39,7 @@ constexpr gid_t NoGroup = 65534;
 // A group the ordinary user may be given as a supplementary one.
 constexpr gid_t Users = 100;
 
-// Longer than the new script, so that a file rewritten in place must shrink.
+// Longer than the new script, so that a mix of the two would show.
 inline const QByteArray OldScript = "\"the old script, which is longer than the new one\"\r\n";
 inline const QByteArray NewScript = "\"the new script\"\r\n";
 
@@ -54,14 +54,6 @@ constexpr int SaveTimeoutMs = 60'000;
 
 // An outcome that is no reason: the save was killed by an injected fault.
 inline const QString KilledThere = QStringLiteral("(killed at the injected call)");
-
-// Six letters or digits, as a backup's name ends.
-inline const QString SixRandom = QStringLiteral("[0-9A-Za-z]").repeated(6);
-
-// The names a save of `base` gives its new files first, as the program
-// tells them: to plant entries under them and to tell one's own leftovers.
-// None in the portable build, where Qt names them.
-QStringList KnownTemporaryNames(const QString& base);
 
 // ---------------------------------------------------------------------------
 // Saving in a child process.
@@ -143,16 +135,16 @@ void Nothing(Stage& stage);
 enum class Saver { Root, User };
 // What the name leads to afterwards.
 enum class File {
-    None,   // no file, before or after
-    Made,   // a new file, the saver's, with the usual mode
-    Same,   // the same file as before, with the same owner, mode, ACL, attributes, flags
-    New,    // a new file in its place, with the old one's owner, mode, ACL, attributes, flags
-    Cached, // as a FUSE cache shows it, which may be stale: the row's check looks afresh
+    None,  // no file, before or after
+    Made,  // a new file, the saver's, with the usual mode
+    Same,  // the same file as before, untouched: its names, owner, mode, ACL, attributes, flags
+    New,   // a new file of one name in its place, with the old one's owner, mode, ACL,
+           // attributes and the flags a user may set
+    Taken, // as New, but the saver's: the old file was another user's
 };
 enum class Bytes {
     Old,            // what the set-up wrote
     New,            // the (first) saver's script, whole
-    NewOverOld,     // the script over the start of the old bytes, the rest still old
     OneSaversWhole, // one saver's script, whole
 };
 // The builds a row runs in.
@@ -178,6 +170,8 @@ struct Row {
     // The reason every save gives, a wildcard pattern where it names a path
     // ($HERE: the row's directory); empty: saved.
     QString told;
+    // Other outcomes a save may have, the others' doing, which it must word.
+    QStringList orTold;
     File file = File::None;
     QList<Holding> holds;
     QStringList entries; // everything afterwards, as wildcard patterns

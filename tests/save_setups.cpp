@@ -27,6 +27,34 @@ bool Try(Stage& stage, const QString& program, const QStringList& arguments)
     return ok;
 }
 
+bool KernelSetting(Stage& stage, const QString& name, const QByteArray& value)
+{
+    const auto read = [](QFile& setting) {
+        return setting.open(QIODevice::ReadOnly) ? setting.readAll().trimmed() : QByteArray();
+    };
+    const auto write = [](QFile& setting, const QByteArray& to) {
+        return setting.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+               setting.write(to) == to.size();
+    };
+    QFile setting(QStringLiteral("/proc/sys/") + name);
+    const QByteArray was = read(setting);
+    setting.close();
+    if (was == value) {
+        return true;
+    }
+    const bool set = stage.NeedRoot("to change a kernel setting") && write(setting, value);
+    setting.close();
+    if (!set || read(setting) != value) {
+        stage.skip = QStringLiteral("cannot set %1 to %2").arg(name, QLatin1String(value));
+        return false;
+    }
+    stage.Later([name, was, write] {
+        QFile back(QStringLiteral("/proc/sys/") + name);
+        write(back, was);
+    });
+    return true;
+}
+
 bool Chattr(Stage& stage, const QString& flags, const QString& name)
 {
     if (!Try(stage, QStringLiteral("chattr"), {flags, name})) {

@@ -17,6 +17,9 @@ bool WriteOld(Stage& stage, const QString& name);
 // A tool's change to the files that this kernel or file system may refuse.
 bool Try(Stage& stage, const QString& program, const QStringList& arguments);
 
+// A setting under /proc/sys/ for the row, put back afterwards.
+bool KernelSetting(Stage& stage, const QString& name, const QByteArray& value);
+
 // chattr on a file or directory of the row's, taken off again afterwards.
 bool Chattr(Stage& stage, const QString& flags, const QString& name);
 

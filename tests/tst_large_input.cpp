@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -170,7 +171,9 @@ void TestLargeInput::generateAndSave()
 
 namespace {
 
-enum class Edit { PasteOverAll, PasteAtEnd, TypeAtTheEnd };
+// ComposeAtTheEnd types through an input method, as a character no key gives
+// is typed: by a compose sequence, or by its number.
+enum class Edit { PasteOverAll, PasteAtEnd, TypeAtTheEnd, ComposeAtTheEnd };
 // What of the script box's two lines is dragged.
 enum class Dragged { FirstLine, LastLine, Whole };
 
@@ -262,6 +265,42 @@ void TestLargeInput::editsABoxCannotHoldAreRefusedWhole_data()
     QTest::newRow("10 MB after a line break, pasted over the image file")
         << "DollsField1" << digits(4) << Edit::PasteOverAll << "\n" + tenMegabytes
         << LineBreakWarning;
+    QTest::newRow("a vertical tab pasted after the genus")
+        << "GenusField" << digits(2) << Edit::PasteAtEnd << "\v" << LineBreakWarning;
+    QTest::newRow("two lines split by a form feed pasted over the name")
+        << "NameField" << digits(10) << Edit::PasteOverAll << "nl1\fnl2" << LineBreakWarning;
+    QTest::newRow("a next line pasted after the quantity")
+        << "QuantityField" << digits(3) << Edit::PasteAtEnd << "\u0085" << LineBreakWarning;
+    QTest::newRow("a NUL and more pasted after the name")
+        << "NameField" << digits(10) << Edit::PasteAtEnd << QString(QChar(u'\0')) + "cos"
+        << LineBreakWarning;
+    // The control characters beside the line breaks are no line breaks.
+    QTest::newRow("a tab and a shift out pasted after the name")
+        << "NameField" << digits(10) << Edit::PasteAtEnd << "\t\x0e" << QString();
+    QTest::newRow("the characters beside a next line pasted after the class")
+        << "ClassField" << digits(3) << Edit::PasteAtEnd << "\u0084\u0086" << QString();
+
+    // Typed through an input method: each line break, and a NUL.
+    QTest::newRow("a line feed typed after the name")
+        << "NameField" << digits(10) << Edit::ComposeAtTheEnd << "\n"
+        << LineBreakWarning;
+    QTest::newRow("a carriage return typed after the species")
+        << "SpeciesField" << digits(2) << Edit::ComposeAtTheEnd << "\r" << LineBreakWarning;
+    QTest::newRow("a vertical tab typed after the name")
+        << "NameField" << digits(10) << Edit::ComposeAtTheEnd << "\v" << LineBreakWarning;
+    QTest::newRow("a form feed typed after a created object's genus")
+        << "VendorField3" << digits(2) << Edit::ComposeAtTheEnd << "\f" << LineBreakWarning;
+    QTest::newRow("a next line typed after the family")
+        << "FamilyField" << digits(1) << Edit::ComposeAtTheEnd << "\u0085" << LineBreakWarning;
+    QTest::newRow("a line separator typed after the name")
+        << "NameField" << digits(10) << Edit::ComposeAtTheEnd << "\u2028" << LineBreakWarning;
+    QTest::newRow("a paragraph separator typed after the class")
+        << "ClassField" << digits(3) << Edit::ComposeAtTheEnd << "\u2029" << LineBreakWarning;
+    QTest::newRow("a NUL typed after the name")
+        << "NameField" << digits(10) << Edit::ComposeAtTheEnd << QString(QChar(u'\0'))
+        << LineBreakWarning;
+    QTest::newRow("an accented letter typed after the name")
+        << "NameField" << digits(10) << Edit::ComposeAtTheEnd << "\u00e9" << QString();
 
     QTest::newRow("10 MB in one line pasted over the script")
         << "ScriptField" << digits(10) << Edit::PasteOverAll << tenMegabytes << LongLineWarning;
@@ -279,6 +318,15 @@ void TestLargeInput::editsABoxCannotHoldAreRefusedWhole_data()
         << "ScriptField"
         << "inst\n"
         << Edit::PasteAtEnd << (justFits + QLatin1Char('\n')).repeated(8) << QString();
+    // The script holds many lines: it takes a line feed as a line break, and
+    // a vertical tab, form feed, next line or NUL as they are.
+    QTest::newRow("a line feed, vertical tab, form feed, next line and NUL pasted after the script")
+        << "ScriptField"
+        << "inst\n"
+        << Edit::PasteAtEnd << QStringLiteral("a\nb\vc\fd\u0085e") + QChar(u'\0') << QString();
+    QTest::newRow("a vertical tab typed after the script")
+        << "ScriptField"
+        << "inst" << Edit::ComposeAtTheEnd << "\v" << QString();
     QTest::newRow("one more than fits, pasted into what the food does")
         << "FoodField4" << digits(1) << Edit::PasteOverAll << oneTooMany << LongLineWarning;
     QTest::newRow("exactly as much as fits, pasted into what the food does")
@@ -308,6 +356,11 @@ void TestLargeInput::editsABoxCannotHoldAreRefusedWhole()
     if (edit == Edit::TypeAtTheEnd) {
         GoToTheEnd(box);
         QTest::keyClicks(box, added);
+    } else if (edit == Edit::ComposeAtTheEnd) {
+        GoToTheEnd(box);
+        QInputMethodEvent composed;
+        composed.setCommitString(added);
+        QApplication::sendEvent(box, &composed);
     } else {
         QGuiApplication::clipboard()->setText(added);
         if (edit == Edit::PasteOverAll) {
@@ -337,19 +390,31 @@ void TestLargeInput::editsABoxCannotHoldAreRefusedWhole()
 void TestLargeInput::dropsABoxCannotHoldAreRefusedWhole_data()
 {
     QTest::addColumn<QString>("target");
-    QTest::addColumn<int>("longLine"); // the script's second line, after "short line"
+    QTest::addColumn<QString>("firstLine"); // the script's first line
+    QTest::addColumn<int>("longLine");      // the script's second line
     QTest::addColumn<Dragged>("dragged");
     QTest::addColumn<QString>("warning"); // none when the drop is taken
 
-    // "short line" joins the long line; the long line joins the name's "New
+    // The first line joins the long line; the long line joins the name's "New
     // Object": ten characters each.
     const int fits = LongestLine - 10;
+    const QString shortLine = QStringLiteral("short line");
+    // A first line with a character in its middle, ten characters still.
+    const auto split = [](char16_t c) { return QStringLiteral("short") + QChar(c) + "line"; };
+    // Characters the script box keeps inside a line, ten of them.
+    const QString keptInTheScript = QStringLiteral("ab\vc\fd\u0085e") + QChar(u'\0') + "f";
     // clang-format off
-    QTest::newRow("the long line onto the name, one character too many") << "NameField"   << fits + 1     << Dragged::LastLine  << LongLineWarning;
-    QTest::newRow("the long line onto the name, just fitting")           << "NameField"   << fits         << Dragged::LastLine  << QString();
-    QTest::newRow("the whole script onto the name, a line break in it")  << "NameField"   << 5               << Dragged::Whole     << LineBreakWarning;
-    QTest::newRow("the first line into the long line, one too many")     << "ScriptField" << fits + 1     << Dragged::FirstLine << LongLineWarning;
-    QTest::newRow("the first line into a line it just fits")             << "ScriptField" << fits         << Dragged::FirstLine << QString();
+    QTest::newRow("the long line onto the name, one character too many")                     << "NameField"     << shortLine        << fits + 1 << Dragged::LastLine  << LongLineWarning;
+    QTest::newRow("the long line onto the name, just fitting")                               << "NameField"     << shortLine        << fits     << Dragged::LastLine  << QString();
+    QTest::newRow("the whole script onto the name, a line break in it")                      << "NameField"     << shortLine        << 5        << Dragged::Whole     << LineBreakWarning;
+    QTest::newRow("the first line onto the name, a vertical tab in it")                      << "NameField"     << split(u'\v')     << 5        << Dragged::FirstLine << LineBreakWarning;
+    QTest::newRow("the first line onto the family, a form feed in it")                       << "FamilyField"   << split(u'\f')     << 5        << Dragged::FirstLine << LineBreakWarning;
+    QTest::newRow("the first line onto the quantity, a next line in it")                     << "QuantityField" << split(u'\u0085') << 5        << Dragged::FirstLine << LineBreakWarning;
+    QTest::newRow("the first line onto the name, a NUL in it")                               << "NameField"     << split(u'\0')     << 5        << Dragged::FirstLine << LineBreakWarning;
+    QTest::newRow("the first line onto the name, a tab in it")                               << "NameField"     << split(u'\t')     << 5        << Dragged::FirstLine << QString();
+    QTest::newRow("the first line into the long line, one too many")                         << "ScriptField"   << shortLine        << fits + 1 << Dragged::FirstLine << LongLineWarning;
+    QTest::newRow("the first line into a line it just fits")                                 << "ScriptField"   << shortLine        << fits     << Dragged::FirstLine << QString();
+    QTest::newRow("a vertical tab, form feed, next line and NUL into a line they just fit")   << "ScriptField"   << keptInTheScript  << fits     << Dragged::FirstLine << QString();
     // clang-format on
 }
 
@@ -359,13 +424,14 @@ void TestLargeInput::dropsABoxCannotHoldAreRefusedWhole_data()
 void TestLargeInput::dropsABoxCannotHoldAreRefusedWhole()
 {
     QFETCH(QString, target);
+    QFETCH(QString, firstLine);
     QFETCH(int, longLine);
     QFETCH(Dragged, dragged);
     QFETCH(QString, warning);
     const bool refused = !warning.isEmpty();
 
     auto* script = Find<QPlainTextEdit>(Window(), QStringLiteral("ScriptField"));
-    const QString before = QStringLiteral("short line\n") + QString(longLine, QLatin1Char('x'));
+    const QString before = firstLine + QLatin1Char('\n') + QString(longLine, QLatin1Char('x'));
     script->setPlainText(before);
     QTextCursor selection(script->document());
     if (dragged == Dragged::LastLine) {

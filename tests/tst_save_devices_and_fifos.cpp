@@ -94,11 +94,11 @@ void TestSaveDevicesAndFifos::devicesAndFifos_data()
 {
     QTest::addColumn<Row>("row");
 
-    // Qt's safe write writes into a device where it cannot replace it.
     const QString refused =
         QStringLiteral("It is not a regular file; only regular files are written.");
     Add({.tag = "a link of one's own to a null device",
          .setUp = NullDeviceLink,
+         .builds = Builds::Both,
          .told = refused,
          .file = File::Same,
          .entries = {"full", "null", x},
@@ -108,23 +108,31 @@ void TestSaveDevicesAndFifos::devicesAndFifos_data()
          .name = "ro/x.cos",
          .as = Saver::User,
          .builds = Builds::Both,
-         .told = PortableBuild ? QString() : refused,
+         .told = refused,
          .file = File::Same,
          .entries = {"full", "null", "ro", "ro/x.cos"},
          .check = DeviceLinkInReadOnlyDirectoryStays});
     Add({.tag = "a block device",
          .setUp = BlockDevice,
+         .builds = Builds::Both,
          .told = refused,
          .file = File::Same,
          .entries = {x}});
-    Add({.tag = "a socket", .setUp = Socket, .told = refused, .file = File::Same, .entries = {x}});
+    Add({.tag = "a socket",
+         .setUp = Socket,
+         .builds = Builds::Both,
+         .told = refused,
+         .file = File::Same,
+         .entries = {x}});
     Add({.tag = "a FIFO nobody reads",
          .setUp = Fifo,
+         .builds = Builds::Both,
          .told = refused,
          .file = File::Same,
          .entries = {x}});
     Add({.tag = "a FIFO with a reader waiting",
          .setUp = [](Stage& s) { FifoWithWaitingReader(s, x); },
+         .builds = Builds::Both,
          .told = refused,
          .file = File::Same,
          .entries = {x},

@@ -1,6 +1,6 @@
 // ReplaceFile on file systems of their own, mounted for the row: read-only
 // ones, full ones, directories with flags, a file mounted over the name, and
-// FUSE.
+// FUSE, which has no unnamed files.
 #include "save_harness.h"
 #include "save_setups.h"
 
@@ -130,33 +130,10 @@ void FuseWithFile(Stage& stage)
     }
 }
 
-// The file's facts read through the view, so that FUSE caches them, and then
-// the second name.
-void FuseFileGivenSecondName(Stage& stage)
-{
-    FuseWithFile(stage);
-    struct stat cached {};
-    if (stage.skip.isEmpty() && stat("view/x.cos", &cached) == 0) {
-        QCOMPARE(link("view/x.cos", "view/other.cos"), 0);
-    }
-}
-
 void TwoSaversOnFuse(Stage& stage)
 {
     TwoSavers(stage);
     Fuse(stage);
-}
-
-// view/x.cos and view/other.cos are one file, as the file system tells now.
-void OneFileUnderBothNames(const Stage&)
-{
-    struct statx one {};
-    struct statx other {};
-    constexpr int Now = AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC;
-    QCOMPARE(statx(AT_FDCWD, "view/x.cos", Now, STATX_INO | STATX_NLINK, &one), 0);
-    QCOMPARE(statx(AT_FDCWD, "view/other.cos", Now, STATX_INO | STATX_NLINK, &other), 0);
-    QCOMPARE(one.stx_ino, other.stx_ino);
-    QCOMPARE(one.stx_nlink, 2U);
 }
 
 } // namespace
@@ -207,28 +184,44 @@ void TestSaveFileSystems::fileSystems_data()
          .file = File::Made,
          .holds = {{"d/x.cos", Bytes::New}},
          .entries = {"d", "d/x.cos"}});
-    Add({.tag = "an existing file in an append-only directory, rewritten in place",
+    // Qt's safe write leaves its new file there.
+    Add({.tag = "an existing file in an append-only directory",
          .setUp = [](Stage& s) { DirectoryWithFlag(s, "+a", true); },
          .name = "d/x.cos",
+         .told = "The folder is append-only: files may be added to it, but none replaced.",
          .file = File::Same,
-         .holds = {{"d/x.cos", Bytes::New}},
+         .holds = {{"d/x.cos", Bytes::Old}},
          .entries = {"d", "d/x.cos"}});
+    // Made under a hidden name, the file could never be renamed there.
+    Add({.tag = "a new name in an append-only directory, without unnamed files",
+         .setUp = [](Stage& s) { DirectoryWithFlag(s, "+a", false); },
+         .name = "d/x.cos",
+         .faults = {Fail(Call::OpenUnnamed, EOPNOTSUPP)},
+         .told = "The folder is append-only, and its file system cannot add a file whole.",
+         .entries = {"d"}});
     Add({.tag = "a new name in an immutable directory",
          .setUp = [](Stage& s) { DirectoryWithFlag(s, "+i", false); },
          .name = "d/x.cos",
          .builds = Builds::Both,
-         .told = "Operation not permitted",
+         .told = PortableBuild ? "Operation not permitted"
+                               : "The folder is immutable: nothing in it may change.",
          .entries = {"d"}});
-    Add({.tag = "an existing file in an immutable directory, rewritten in place",
+    Add({.tag = "an existing file in an immutable directory",
          .setUp = [](Stage& s) { DirectoryWithFlag(s, "+i", true); },
          .name = "d/x.cos",
+         .builds = Builds::Both,
+         .told = PortableBuild ? "Operation not permitted"
+                               : "The folder is immutable: nothing in it may change.",
          .file = File::Same,
-         .holds = {{"d/x.cos", Bytes::New}},
+         .holds = {{"d/x.cos", Bytes::Old}},
          .entries = {"d", "d/x.cos"}});
-    Add({.tag = "a file bind-mounted over the name, rewritten in place",
+    Add({.tag = "a file bind-mounted over the name",
          .setUp = FileBindMountedOverName,
+         .builds = Builds::Both,
+         .told = PortableBuild ? "Device or resource busy"
+                               : "Something is mounted over it, so it cannot be replaced.",
          .file = File::Same,
-         .holds = {{x, Bytes::New}, {"src.cos", Bytes::New}},
+         .holds = {{x, Bytes::Old}, {"src.cos", Bytes::Old}},
          .entries = {"src.cos", x}});
     Add({.tag = "a new name on FUSE",
          .setUp = Fuse,
@@ -244,21 +237,27 @@ void TestSaveFileSystems::fileSystems_data()
          .file = File::New,
          .holds = {{"view/x.cos", Bytes::New}},
          .entries = {"real", "real/x.cos", "view", "view/x.cos"}});
-    // FUSE caches a file's facts for a while: a link made just now may not
-    // show in its count yet, and replacing the file would leave it behind.
-    Add({.tag = "a file on FUSE given a second name just before the save",
-         .setUp = FuseFileGivenSecondName,
+    Add({.tag = "a file with another hard link on FUSE",
+         .setUp = [](Stage& s) {
+             FuseWithFile(s);
+             if (s.skip.isEmpty()) {
+                 QCOMPARE(link("view/x.cos", "view/other.cos"), 0);
+             }
+         },
          .name = "view/x.cos",
-         .file = File::Cached,
-         .holds = {{"view/x.cos", Bytes::New}, {"view/other.cos", Bytes::New}},
+         .builds = Builds::Both,
+         .file = File::New,
+         .holds = {{"view/x.cos", Bytes::New}, {"view/other.cos", Bytes::Old}},
          .entries = {"real", "real/other.cos", "real/x.cos", "view", "view/other.cos",
-                     "view/x.cos"},
-         .check = OneFileUnderBothNames});
+                     "view/x.cos"}});
+    // FUSE forgets a file as soon as it is replaced, unless it is open: a
+    // save that just found it may find it gone, and says so.
     Add({.tag = "two processes saving the same name at once on FUSE",
          .setUp = TwoSaversOnFuse,
          .name = "view/x.cos",
          .saves = 150,
          .builds = Builds::Both,
+         .orTold = {"Another program moved or replaced it just now."},
          .file = File::Made,
          .holds = {{"view/x.cos", Bytes::OneSaversWhole}},
          .entries = {"real", "real/x.cos", "view", "view/x.cos"}});

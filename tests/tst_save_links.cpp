@@ -1,5 +1,6 @@
 // ReplaceFile on names that are links: symbolic ones of one's own, one
-// planted by another user, and files with other hard links.
+// planted by another user, and a file with another hard link, which is
+// separated from it.
 #include "save_harness.h"
 #include "save_setups.h"
 
@@ -12,19 +13,6 @@
 
 namespace {
 
-QByteArray ReadSetting(const QString& name)
-{
-    QFile setting(name);
-    return setting.open(QIODevice::ReadOnly) ? setting.readAll().trimmed() : QByteArray();
-}
-
-bool WriteSetting(const QString& name, const QByteArray& value)
-{
-    QFile setting(name);
-    return setting.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-           setting.write(value) == value.size();
-}
-
 void PlantedLink(Stage& stage)
 {
     if (!stage.NeedRoot("to plant a link of another user's")) {
@@ -32,14 +20,8 @@ void PlantedLink(Stage& stage)
     }
     // The kernel's rule is what is under test: on for the row, as most
     // systems have it.
-    const QString setting = QStringLiteral("/proc/sys/fs/protected_symlinks");
-    const QByteArray was = ReadSetting(setting);
-    if (was != "1") {
-        if (!WriteSetting(setting, "1") || ReadSetting(setting) != "1") {
-            stage.skip = QStringLiteral("cannot turn fs.protected_symlinks on");
-            return;
-        }
-        stage.Later([setting, was] { WriteSetting(setting, was); });
+    if (!KernelSetting(stage, QStringLiteral("fs/protected_symlinks"), "1")) {
+        return;
     }
     QVERIFY(QDir().mkdir(QStringLiteral("sticky")));
     QCOMPARE(chmod("sticky", 01777), 0);
@@ -103,24 +85,23 @@ void TestSaveLinks::links_data()
          .holds = {{"real.cos", Bytes::New}},
          .entries = {"real.cos", x},
          .check = LinkStays});
-    Add({.tag = "a link of one's own to a missing file, saved twice",
+    // Made through the link, the new file would be made by following a
+    // link the kernel never checked: Qt's safe write does so.
+    Add({.tag = "a link of one's own to a missing file",
          .setUp = OwnLinkToMissingFile,
-         .saves = 2,
          .builds = Builds::Both,
-         .file = File::Made,
-         .holds = {{"real.cos", Bytes::New}},
-         .entries = {"real.cos", x},
+         .told = PortableBuild ? QString() : "It is a link to a file that does not exist.",
+         .file = PortableBuild ? File::Made : File::None,
+         .holds = PortableBuild ? QList<Holding>{{"real.cos", Bytes::New}} : QList<Holding>{},
+         .entries = PortableBuild ? QStringList{"real.cos", x} : QStringList{x},
          .check = LinkStays});
+    // Replaced like any other file: the other name keeps the old text whole.
     Add({.tag = "a file with another hard link, saved twice",
          .setUp = HardLinked,
          .saves = 2,
-         .file = File::Same,
-         .holds = {{x, Bytes::New}, {"other.cos", Bytes::New}},
-         .entries = {"other.cos", x}});
-    Add({.tag = "a file with another hard link, grown to a megabyte",
-         .setUp = [](Stage& s) { SizeLimit(s, RLIM_INFINITY, 1 << 20, HardLinked); },
-         .file = File::Same,
-         .holds = {{x, Bytes::New}, {"other.cos", Bytes::New}},
+         .builds = Builds::Both,
+         .file = File::New,
+         .holds = {{x, Bytes::New}, {"other.cos", Bytes::Old}},
          .entries = {"other.cos", x}});
 }
 

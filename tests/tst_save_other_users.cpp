@@ -1,6 +1,7 @@
-// ReplaceFile against another local user: entries planted under a save's own
-// names, another user's file or FIFO in a folder every user may write to,
-// and a reader holding every lock a reader can take.
+// ReplaceFile against another local user: another user's file or FIFO in a
+// folder where only an entry's owner may replace it, a reader holding every
+// lock a reader can take while two users' saves race, a lease, and a link
+// flickered under the name.
 #include "save_harness.h"
 #include "save_setups.h"
 
@@ -18,70 +19,46 @@ namespace {
 // A user who is neither the saver, nor root, nor nobody: just a number.
 constexpr uid_t Stranger = 4242;
 
-// A folder every user may write to, whose entries only their owners may
-// remove or rename (as /tmp), owned by `owner`.
-bool SharedFolder(Stage& stage, uid_t owner = 0)
+// A folder whose entries only their owners may replace or remove (as /tmp),
+// owned by `owner`, which `mode`'s users may write to.
+bool SharedFolder(Stage& stage, uid_t owner = 0, gid_t group = 0, mode_t mode = 01777)
 {
     if (!stage.NeedRoot("to give entries to other users")) {
         return false;
     }
-    [owner] {
+    [=] {
         QVERIFY(QDir().mkdir(QStringLiteral("shared")));
-        QCOMPARE(chmod("shared", 01777), 0);
-        QCOMPARE(chown("shared", owner, owner), 0);
+        QCOMPARE(chown("shared", owner, group), 0);
+        QCOMPARE(chmod("shared", mode), 0);
     }();
     return !QTest::currentTestFailed();
 }
 
 const QString Shared = QStringLiteral("shared/x.cos");
+const QString SharedOther = QStringLiteral("shared/other.cos");
 
-// Entries under every name a save of x.cos gives its new files first, made
-// by another user in a shared folder: a file, a FIFO, a link and a directory.
-void PlantedUnderTheSavesNames(Stage& stage, bool withFile)
-{
-    if (!SharedFolder(stage) || !WriteOld(stage, QStringLiteral("victim")) ||
-        (withFile && !WriteOld(stage, Shared))) {
-        return;
-    }
-    const QStringList names = KnownTemporaryNames(x);
-    QCOMPARE(names.size(), 4);
-    {
-        AsNobody user;
-        QVERIFY(user.Ok());
-        const auto planted = [](const QString& name) {
-            return QFile::encodeName("shared/" + name);
-        };
-        QVERIFY(WriteFile("shared/" + names[0], Contents::Of("planted")));
-        QCOMPARE(mkfifo(planted(names[1]).constData(), 0600), 0);
-        QCOMPARE(symlink("../../victim", planted(names[2]).constData()), 0);
-        QCOMPARE(mkdir(planted(names[3]).constData(), 0700), 0);
-    }
-}
-
-QStringList PlantedEntries()
-{
-    QStringList entries{"shared", "shared/x.cos", "victim"};
-    for (const QString& name : KnownTemporaryNames(x)) {
-        entries << "shared/" + name;
-    }
-    return entries;
-}
-
-// Root's files under those names, where the user saves.
-void RootsFilesUnderTheSavesNames(Stage& stage)
-{
-    if (SharedFolder(stage)) {
-        for (const QString& name : KnownTemporaryNames(x)) {
-            QVERIFY(WriteFile("shared/" + name, Contents::Of("planted")));
-        }
-    }
-}
+const QString OthersFile = QStringLiteral("It belongs to another user, in a folder where only a "
+                                          "file's owner may replace it.");
 
 // x.cos in the shared folder, of `owner`, which the saver may write.
 void FileInSharedFolder(Stage& stage, uid_t folderOwner, uid_t owner)
 {
-    if (SharedFolder(stage, folderOwner) && WriteOld(stage, Shared)) {
+    if (SharedFolder(stage, folderOwner, folderOwner) && WriteOld(stage, Shared)) {
         QCOMPARE(chown("shared/x.cos", owner, owner), 0);
+        QCOMPARE(chmod("shared/x.cos", 0666), 0);
+    }
+}
+
+// A folder of a group the saver is in, writable by the group alone and
+// sticky, where the kernel refuses even a shell's `>` into another member's
+// file.
+void StrangersFileInStickyGroupFolder(Stage& stage)
+{
+    stage.alsoIn = Users;
+    if (SharedFolder(stage, 0, Users, 01770) &&
+        KernelSetting(stage, QStringLiteral("fs/protected_regular"), "2") &&
+        WriteOld(stage, Shared)) {
+        QCOMPARE(chown("shared/x.cos", Stranger, Users), 0);
         QCOMPARE(chmod("shared/x.cos", 0666), 0);
     }
 }
@@ -95,29 +72,18 @@ void StrangersFifoWithReader(Stage& stage)
     }
 }
 
-// A reader of x.cos (only a reader) holding every lock a reader can take on
-// the file and its folder, for as long as the row runs.
-void ReaderHoldingLocks(Stage& stage, SetUp file)
+// The stranger, in a child of its own for as long as the row runs, does
+// `hold` to the file `path`; the row waits until it has.
+void StrangerHolding(Stage& stage, const QString& path, const std::function<bool(int fd)>& hold)
 {
-    if (!stage.NeedRoot("to read as another user")) {
-        return;
-    }
-    file(stage);
-    QCOMPARE(chmod("x.cos", 0644), 0);
     int ready[2];
     QCOMPARE(pipe2(ready, O_CLOEXEC), 0);
-    const QByteArray path = QFile::encodeName(stage.Path(x));
-    const QByteArray folder = QFile::encodeName(stage.directory);
+    const QByteArray file = QFile::encodeName(stage.Path(path));
     stage.reader = std::make_unique<ChildProcess>(std::vector<Fault>{}, [=] {
-        const bool user = setgid(NoGroup) == 0 && setuid(Nobody) == 0;
-        const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC);
-        const int directory = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        struct flock whole {};
-        whole.l_type = F_RDLCK;
-        whole.l_whence = SEEK_SET;
-        const bool locked = user && fcntl(fd, F_OFD_SETLK, &whole) == 0 &&
-                            flock(fd, LOCK_EX) == 0 && flock(directory, LOCK_EX) == 0;
-        if (write(ready[1], locked ? "r" : "x", 1) != 1) {
+        const bool user = setgid(Stranger) == 0 && setuid(Stranger) == 0;
+        const int fd = open(file.constData(), O_RDONLY | O_CLOEXEC);
+        const bool held = user && fd >= 0 && hold(fd);
+        if (write(ready[1], held ? "r" : "x", 1) != 1) {
             return QByteArray();
         }
         pause();
@@ -127,11 +93,49 @@ void ReaderHoldingLocks(Stage& stage, SetUp file)
     char answer = 0;
     const ssize_t got = read(ready[0], &answer, 1);
     close(ready[0]);
-    QVERIFY2(got == 1 && answer == 'r', "the reader could not take its locks");
+    QVERIFY2(got == 1 && answer == 'r', "the stranger could not hold the file");
 }
 
-// Twenty saves in the time of a few: no lock a reader holds is waited for.
-void NotSlowed(const Stage& stage)
+// Two users' saves of one file with another hard link, in a folder of
+// their group, while the stranger reads it holding every lock a reader can.
+void TwoSaversUnderReadersLocks(Stage& stage)
+{
+    TwoSavers(stage);
+    stage.alsoIn = Users;
+    if (!SharedFolder(stage, 0, Users, 02775) || !WriteOld(stage, Shared)) {
+        return;
+    }
+    QCOMPARE(link("shared/x.cos", "shared/other.cos"), 0);
+    QCOMPARE(chown("shared/x.cos", Nobody, Users), 0);
+    QCOMPARE(chmod("shared/x.cos", 0664), 0);
+    StrangerHolding(stage, Shared, [](int fd) {
+        struct flock whole {};
+        whole.l_type = F_RDLCK;
+        whole.l_whence = SEEK_SET;
+        struct flock first = whole;
+        first.l_len = 1;
+        return fcntl(fd, F_OFD_SETLK, &whole) == 0 && fcntl(fd, F_SETLK, &first) == 0 &&
+               flock(fd, LOCK_SH) == 0;
+    });
+}
+
+// The stranger's file in a folder of their group, which the saver may write
+// and which the stranger holds under a read lease: a write open would wait
+// for the lease's break, 45 seconds by default.
+void StrangersFileUnderLease(Stage& stage)
+{
+    stage.alsoIn = Users;
+    if (!SharedFolder(stage, 0, Users, 02775) || !WriteOld(stage, Shared)) {
+        return;
+    }
+    QCOMPARE(chown("shared/x.cos", Stranger, Users), 0);
+    QCOMPARE(chmod("shared/x.cos", 0664), 0);
+    StrangerHolding(stage, Shared, [](int fd) { return fcntl(fd, F_SETLEASE, F_RDLCK) == 0; });
+}
+
+// The lease is not waited for: the kernel's wait for its break is 45
+// seconds long, a save takes milliseconds.
+void NotWaited(const Stage& stage)
 {
     QVERIFY2(stage.reports.front().elapsedMs < 1000,
              qPrintable(QStringLiteral("%1 ms").arg(stage.reports.front().elapsedMs)));
@@ -145,48 +149,26 @@ class TestSaveOtherUsers : public SaveFixture {
 private slots:
     void otherUsers_data();
     void otherUsers() { Run(); }
+    void linkFlickeredUnderTheName();
 };
 
 void TestSaveOtherUsers::otherUsers_data()
 {
     QTest::addColumn<Row>("row");
 
-    Add({.tag = "a new name among another user's entries under the save's names",
-         .setUp = [](Stage& s) { PlantedUnderTheSavesNames(s, false); },
-         .name = Shared,
-         .file = File::Made,
-         .holds = {{Shared, Bytes::New}, {"victim", Bytes::Old}},
-         .entries = PlantedEntries()});
-    Add({.tag = "an existing file among another user's entries under the save's names",
-         .setUp = [](Stage& s) { PlantedUnderTheSavesNames(s, true); },
-         .name = Shared,
-         .file = File::New,
-         .holds = {{Shared, Bytes::New}, {"victim", Bytes::Old}},
-         .entries = PlantedEntries()});
-    Add({.tag = "a user's new name among root's files under the save's names",
-         .setUp = RootsFilesUnderTheSavesNames,
-         .name = Shared,
-         .as = Saver::User,
-         .file = File::Made,
-         .holds = {{Shared, Bytes::New}},
-         .entries = PlantedEntries().filter(QStringLiteral("shared"))});
-
-    // Written into, the file would stay the stranger's, with the saver's
-    // text: the kernel refuses it to any program that opens it to create it.
-    const QString refused = QStringLiteral("It belongs to another user, in a folder every user "
-                                           "may write to; no program may write into it there.");
     Add({.tag = "another user's file in a shared folder, saved by a user",
          .setUp = [](Stage& s) { FileInSharedFolder(s, 0, Stranger); },
          .name = Shared,
          .as = Saver::User,
-         .told = refused,
+         .told = OthersFile,
          .file = File::Same,
          .holds = {{Shared, Bytes::Old}},
          .entries = {"shared", Shared}});
+    // Replaced, the file would be given back to its owner with root's text.
     Add({.tag = "another user's file in a shared folder, saved by root",
          .setUp = [](Stage& s) { FileInSharedFolder(s, 0, Stranger); },
          .name = Shared,
-         .told = refused,
+         .told = OthersFile,
          .file = File::Same,
          .holds = {{Shared, Bytes::Old}},
          .entries = {"shared", Shared}});
@@ -194,8 +176,17 @@ void TestSaveOtherUsers::otherUsers_data()
          .setUp = [](Stage& s) { FileInSharedFolder(s, Stranger, Stranger); },
          .name = Shared,
          .as = Saver::User,
+         .told = OthersFile,
          .file = File::Same,
-         .holds = {{Shared, Bytes::New}},
+         .holds = {{Shared, Bytes::Old}},
+         .entries = {"shared", Shared}});
+    Add({.tag = "another member's file in a sticky folder of the group",
+         .setUp = StrangersFileInStickyGroupFolder,
+         .name = Shared,
+         .as = Saver::User,
+         .told = OthersFile,
+         .file = File::Same,
+         .holds = {{Shared, Bytes::Old}},
          .entries = {"shared", Shared}});
     Add({.tag = "the user's own file in a shared folder",
          .setUp = [](Stage& s) { FileInSharedFolder(s, 0, Nobody); },
@@ -213,20 +204,54 @@ void TestSaveOtherUsers::otherUsers_data()
          .entries = {"shared", Shared},
          .check = ReaderGotNothing});
 
-    Add({.tag = "a reader holding every lock it can take, twenty saves",
-         .setUp = [](Stage& s) { ReaderHoldingLocks(s, OldFile); },
-         .saves = 20,
+    Add({.tag = "two users' saves of a linked file under a reader's locks, never mixed",
+         .setUp = TwoSaversUnderReadersLocks,
+         .name = Shared,
+         .as = Saver::User,
+         .saves = 200,
          .file = File::New,
-         .holds = {{x, Bytes::New}},
-         .entries = {x},
-         .check = NotSlowed});
-    Add({.tag = "a reader holding every lock it can take, twenty saves in place",
-         .setUp = [](Stage& s) { ReaderHoldingLocks(s, HardLinked); },
-         .saves = 20,
-         .file = File::Same,
-         .holds = {{x, Bytes::New}, {"other.cos", Bytes::New}},
-         .entries = {"other.cos", x},
-         .check = NotSlowed});
+         .holds = {{Shared, Bytes::OneSaversWhole}, {SharedOther, Bytes::Old}},
+         .entries = {"shared", Shared, SharedOther}});
+    Add({.tag = "another user's file under a read lease, saved by a member of its group",
+         .setUp = StrangersFileUnderLease,
+         .name = Shared,
+         .as = Saver::User,
+         .file = File::Taken,
+         .holds = {{Shared, Bytes::New}},
+         .entries = {"shared", Shared},
+         .check = NotWaited});
+}
+
+// Another user flickers the name between nothing and a link to a file of
+// theirs that the saver may write, while the saver saves there again and
+// again, and the kernel lets anyone follow a link anywhere: the stranger's
+// file is never written, whatever each save is told.
+void TestSaveOtherUsers::linkFlickeredUnderTheName()
+{
+    Stage stage(QDir::currentPath(), qEnvironmentVariable("TMPDIR"));
+    if (!SharedFolder(stage) ||
+        !KernelSetting(stage, QStringLiteral("fs/protected_symlinks"), "0") ||
+        !KernelSetting(stage, QStringLiteral("fs/protected_regular"), "0")) {
+        QSKIP(qPrintable(stage.skip));
+    }
+    const QString target = QStringLiteral("shared/strangers.cos");
+    QVERIFY(WriteOld(stage, target));
+    QCOMPARE(chown(QFile::encodeName(target).constData(), Stranger, Stranger), 0);
+    QCOMPARE(chmod(QFile::encodeName(target).constData(), 0666), 0);
+    ChildProcess flicker({}, [] {
+        if (setgid(Stranger) != 0 || setuid(Stranger) != 0) {
+            return QByteArray("could not become the stranger");
+        }
+        for (;;) {
+            symlink("strangers.cos", "shared/x.cos");
+            unlink("shared/x.cos");
+        }
+    });
+    ChildProcess saver({}, Saving({.name = Shared, .script = NewScript, .saves = 200,
+                                   .asUser = true}));
+    QCOMPARE(saver.Wait(SaveTimeoutMs), ChildProcess::Ended::Answered);
+    QCOMPARE(Differences(target, stage.old), QString());
+    QCOMPARE(Facts(target).owner, Stranger);
 }
 
 QTEST_GUILESS_MAIN(TestSaveOtherUsers)

@@ -1,6 +1,6 @@
 // ReplaceFile on what a file carries beside its bytes: its owner and group,
-// its mode, ACL, extended attributes and flags, kept by the new file or by a
-// rewrite in place, saved by root or by the file's user.
+// its mode, ACL, extended attributes and flags, given to the new file, saved
+// by root or by a user; and what a new file cannot be given, refused.
 #include "save_harness.h"
 #include "save_setups.h"
 
@@ -62,9 +62,21 @@ void FileOfGroupUserIsNotIn(Stage& stage)
     UsersFile(stage, Nobody, 0, 0664);
 }
 
-void FileOfAnotherInUsersDirectory(Stage& stage)
+// A folder of a group the user is in, whose members may all write there.
+void FileOfAnotherInGroupFolder(Stage& stage)
 {
-    UsersFile(stage, 0, 0, 0666);
+    if (!stage.NeedRoot("to give files to another user")) {
+        return;
+    }
+    stage.alsoIn = Users;
+    QVERIFY(QDir().mkdir(QStringLiteral("group")));
+    QCOMPARE(chown("group", 0, Users), 0);
+    QCOMPARE(chmod("group", 02775), 0);
+    if (WriteOld(stage, QStringLiteral("group/x.cos"))) {
+        QCOMPARE(chown("group/x.cos", 0, Users), 0);
+        QCOMPARE(chmod("group/x.cos", 0664), 0);
+        Try(stage, QStringLiteral("setfacl"), {"-m", "u:4242:r", "group/x.cos"});
+    }
 }
 
 void FileWithUserAcl(Stage& stage)
@@ -169,39 +181,48 @@ void TestSaveOwnerModeAclFlags::ownerModeAclAttributesAndFlags_data()
          .file = File::New,
          .holds = {{"own/x.cos", Bytes::New}},
          .entries = {"own", "own/x.cos"}});
-    Add({.tag = "a user's file of a group they are not in, rewritten in place",
+    // Given to a new file of the user's, the text would reach another group.
+    Add({.tag = "a user's file of a group they are not in",
          .setUp = FileOfGroupUserIsNotIn,
          .name = "own/x.cos",
          .as = Saver::User,
-         .saves = 2,
+         .told = "Its group cannot be given to a new file of yours: Operation not permitted",
          .file = File::Same,
-         .holds = {{"own/x.cos", Bytes::New}},
+         .holds = {{"own/x.cos", Bytes::Old}},
          .entries = {"own", "own/x.cos"}});
-    Add({.tag = "another user's file the user may write, rewritten in place",
-         .setUp = FileOfAnotherInUsersDirectory,
-         .name = "own/x.cos",
+    Add({.tag = "another user's file of the user's group, in a folder of that group",
+         .setUp = FileOfAnotherInGroupFolder,
+         .name = "group/x.cos",
          .as = Saver::User,
          .saves = 2,
-         .file = File::Same,
-         .holds = {{"own/x.cos", Bytes::New}},
-         .entries = {"own", "own/x.cos"}});
-    // No copy of the old bytes can be made; the file is written as any
-    // program would write it.
-    Add({.tag = "another user's file the user may write but not read, rewritten in place",
+         .file = File::Taken,
+         .holds = {{"group/x.cos", Bytes::New}},
+         .entries = {"group", "group/x.cos"}});
+    Add({.tag = "another user's file the user may write but not read",
          .setUp = [](Stage& s) { UsersFile(s, 0, 0, 0622); },
          .name = "own/x.cos",
          .as = Saver::User,
+         .told = "What it carries cannot be read: Permission denied",
          .file = File::Same,
-         .holds = {{"own/x.cos", Bytes::New}},
+         .holds = {{"own/x.cos", Bytes::Old}},
          .entries = {"own", "own/x.cos"}});
-    Add({.tag = "a writable file in a read-only directory, rewritten in place",
+    Add({.tag = "a read-only file of the user's",
+         .setUp = [](Stage& s) { UsersFile(s, Nobody, NoGroup, 0444); },
+         .name = "own/x.cos",
+         .as = Saver::User,
+         .builds = Builds::Both,
+         .told = PortableBuild ? "Existing file own/x.cos is not writable" : "Permission denied",
+         .file = File::Same,
+         .holds = {{"own/x.cos", Bytes::Old}},
+         .entries = {"own", "own/x.cos"}});
+    Add({.tag = "a writable file in a read-only directory",
          .setUp = WritableFileInReadOnlyDirectory,
          .name = "ro/x.cos",
          .as = Saver::User,
-         .saves = 2,
          .builds = Builds::Both,
+         .told = "Permission denied",
          .file = File::Same,
-         .holds = {{"ro/x.cos", Bytes::New}},
+         .holds = {{"ro/x.cos", Bytes::Old}},
          .entries = {"ro", "ro/x.cos"}});
     // getfacl shows the same mask and group entry afterwards.
     Add({.tag = "an ACL entry for a user, the group gaining no right",
@@ -220,10 +241,9 @@ void TestSaveOwnerModeAclFlags::ownerModeAclAttributesAndFlags_data()
          .file = File::New,
          .holds = {{x, Bytes::New}},
          .entries = {x}});
-    // A new file does not get them; the old one is written in place instead.
-    Add({.tag = "the nodump and no-atime flags, rewritten in place",
+    Add({.tag = "the nodump and no-atime flags",
          .setUp = FileWithFlags,
-         .file = File::Same,
+         .file = File::New,
          .holds = {{x, Bytes::New}},
          .entries = {x}});
     Add({.tag = "a user's file with an ACL and an attribute, saved by that user",
@@ -233,23 +253,25 @@ void TestSaveOwnerModeAclFlags::ownerModeAclAttributesAndFlags_data()
          .file = File::New,
          .holds = {{"own/x.cos", Bytes::New}},
          .entries = {"own", "own/x.cos"}});
-    Add({.tag = "a flag only root may set, on a user's file saved by that user, rewritten in place",
+    // Only the flags a user may set are given.
+    Add({.tag = "a flag only root may set, on a user's file saved by that user",
          .setUp = DataJournalledFileOfUser,
          .name = "own/x.cos",
          .as = Saver::User,
-         .file = File::Same,
+         .file = File::New,
          .holds = {{"own/x.cos", Bytes::New}},
          .entries = {"own", "own/x.cos"}});
     Add({.tag = "an immutable file",
          .setUp = ImmutableFile,
-         .told = "Operation not permitted",
+         .told = "The file is immutable: it may not change.",
          .file = File::Same,
          .holds = {{x, Bytes::Old}},
          .entries = {x}});
     Add({.tag = "an append-only file",
          .setUp = AppendOnlyFile,
          .builds = Builds::Both,
-         .told = "Operation not permitted",
+         .told = PortableBuild ? "Operation not permitted"
+                               : "The file is append-only: it may be added to, but not replaced.",
          .file = File::Same,
          .holds = {{x, Bytes::Old}},
          .entries = {x}});

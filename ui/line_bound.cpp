@@ -62,16 +62,29 @@ private:
 
 namespace {
 
-bool IsLineBreak(QChar c)
+// What a box of one line never holds: every character Unicode counts as a line
+// break, and NUL, which would end the file's name where the system reads it.
+bool BreaksTheLine(QChar c)
 {
-    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator ||
-           c == QChar::LineSeparator;
+    switch (c.unicode()) {
+    case u'\0':
+    case u'\n':
+    case u'\v':
+    case u'\f':
+    case u'\r':
+    case u'\u0085': // next line
+    case QChar::LineSeparator:
+    case QChar::ParagraphSeparator:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Why a box of one line cannot hold this text, if it cannot.
 std::optional<Refusal> WhyRefused(QStringView text)
 {
-    if (std::any_of(text.begin(), text.end(), IsLineBreak)) {
+    if (std::any_of(text.begin(), text.end(), BreaksTheLine)) {
         return Refusal::LineBreak;
     }
     if (text.size() > LongestLine) {

@@ -18,7 +18,7 @@ namespace tolvane {
 // Qt's own default for a box of one line.
 constexpr int LongestLine = 32767;
 
-// Why an edit was refused.
+// Why an edit was refused. A NUL in a box of one line counts as a line break.
 enum class Refusal { LongLine, LineBreak };
 
 class RefusalWarning;

@@ -2,21 +2,25 @@
 // resolves the name, write a whole new file beside it, give it what the old
 // one carries, rename it into place, sync the folder. Nothing is ever written
 // into the old file, and no step waits on another program.
-#include "commands/file_attributes_linux.h"
 #include "commands/replace_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <linux/fs.h>
+#include <linux/xattr.h>
+#include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <tuple>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace tolvane {
 namespace {
@@ -24,21 +28,14 @@ namespace {
 // A step's failure in words; nothing when it went well.
 using Outcome = std::optional<QString>;
 
-QString Reason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
+// A file descriptor that closes itself.
 class Descriptor {
 public:
-    explicit Descriptor(int fd = -1)
-        : fd_(fd)
-    {
-    }
+    Descriptor() = default;
+    explicit Descriptor(int fd) { Reset(fd); }
     ~Descriptor() { Reset(); }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
-
     [[nodiscard]] int Get() const { return fd_; }
     [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
     void Reset(int fd = -1)
@@ -50,7 +47,7 @@ public:
     }
 
 private:
-    int fd_;
+    int fd_ = -1;
 };
 
 // Opening this opens the file itself, whatever its name is by then.
@@ -59,33 +56,25 @@ QByteArray ProcPath(int fd)
     return "/proc/self/fd/" + QByteArray::number(fd);
 }
 
-// "a/b/c" → {"a/b", "c"}; "c" → {".", "c"}; "/c" → {"/", "c"}.
-std::pair<QByteArray, QByteArray> FolderAndBase(const QByteArray& path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0) {
-        return {QByteArray("."), path};
-    }
-    return {slash == 0 ? QByteArray("/") : path.left(slash), path.mid(slash + 1)};
-}
-
-// Unguessable, so that no other user can plant anything under it, and short,
-// so that it fits wherever the file's own name does.
+// Unguessable, so that no other user can plant anything under it, and
+// short, so that it fits wherever the file's own name does.
 QByteArray HiddenName()
 {
-    static constexpr char Letters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QByteArray name = ".tolvane-";
-    for (int letter = 0; letter < 16; ++letter) {
-        name += Letters[QRandomGenerator::system()->bounded(int(sizeof Letters - 1))];
-    }
-    return name + ".tmp";
+    return ".tolvane-" + QByteArray::number(QRandomGenerator::system()->generate64(), 36) + ".tmp";
 }
+
+// The flags chattr shows; 0 where the file system keeps none.
+int FileFlags(int fd)
+{
+    int flags = 0;
+    return ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 ? flags : 0;
+}
+
+const QString MovedMeanwhile = QStringLiteral("Another program moved or replaced it just now.");
 
 // The folder the file is in, its name there, and the old file if there is one.
 struct Place {
-    Descriptor folder;
-    bool folderReadable = false; // only a readable folder can be synced
+    Descriptor folder; // only searchable where it may not be read
     struct stat folderFacts {};
     QByteArray base;
     Descriptor old; // open for reading; closed for a new name
@@ -98,80 +87,73 @@ struct NewFile {
     QByteArray name;
 };
 
-Outcome OpenFolder(const QByteArray& path, Place& place)
+// The folder of `path`, and the file's name there.
+Outcome OpenFolder(const QString& path, Place& place)
 {
-    place.folder.Reset(open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    place.folderReadable = place.folder.IsOpen();
-    // A folder one may search and write but not read is only not synced.
+    const QFileInfo file(path);
+    const QByteArray folder = QFile::encodeName(file.path());
+    place.base = QFile::encodeName(file.fileName());
+    place.folder.Reset(open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!place.folder.IsOpen() && errno == EACCES) {
-        place.folder.Reset(open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        place.folder.Reset(open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     }
     if (!place.folder.IsOpen() || fstat(place.folder.Get(), &place.folderFacts) != 0) {
-        return Reason(errno);
+        return qt_error_string();
     }
     // Removed, it takes no new entry, whatever the file system says instead.
-    return place.folderFacts.st_nlink == 0 ? std::optional(Reason(ENOENT)) : std::nullopt;
+    return place.folderFacts.st_nlink == 0 ? std::optional(qt_error_string(ENOENT)) : std::nullopt;
 }
 
 // Step 1: where the file is. The kernel follows the links, with its rules
 // about them; only a regular file is ever opened, and only for reading what
 // it carries, without waiting for anyone's lease.
-Outcome Find(const QByteArray& path, Place& place)
+Outcome Find(const QString& path, Place& place)
 {
-    auto [folderPath, base] = FolderAndBase(path);
-    if (auto failed = OpenFolder(folderPath, place)) {
+    if (auto failed = OpenFolder(path, place)) {
         return failed;
     }
     struct stat entry {};
-    if (fstatat(place.folder.Get(), base.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
-        place.base = base;
-        return errno == ENOENT ? std::nullopt : std::optional(Reason(errno));
+    if (fstatat(place.folder.Get(), place.base.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? std::nullopt : std::optional(qt_error_string());
     }
     const bool link = S_ISLNK(entry.st_mode);
-    const Descriptor found(
-        openat(place.folder.Get(), base.constData(), O_PATH | O_CLOEXEC | (link ? 0 : O_NOFOLLOW)));
+    const Descriptor found(openat(place.folder.Get(), place.base.constData(),
+                                  O_PATH | O_CLOEXEC | (link ? 0 : O_NOFOLLOW)));
     if (!found.IsOpen()) {
         return errno == ENOENT ? QStringLiteral("It is a link to a file that does not exist.")
-                               : Reason(errno);
+                               : qt_error_string();
     }
     if (fstat(found.Get(), &place.oldFacts) != 0) {
-        return Reason(errno);
+        return qt_error_string();
     }
     if (S_ISDIR(place.oldFacts.st_mode)) {
-        return Reason(EISDIR);
+        return qt_error_string(EISDIR);
     }
     if (!S_ISREG(place.oldFacts.st_mode)) {
         return QStringLiteral("It is not a regular file; only regular files are written.");
     }
     if (link) {
         // The link's file is replaced where it is: the kernel says where.
-        QByteArray target(PATH_MAX, '\0');
-        const ssize_t length = readlink(ProcPath(found.Get()).constData(), target.data(), PATH_MAX);
-        if (length <= 0 || length >= PATH_MAX) {
-            return Reason(length < 0 ? errno : ENAMETOOLONG);
-        }
-        target.truncate(length);
-        std::tie(folderPath, base) = FolderAndBase(target);
-        if (auto failed = OpenFolder(folderPath, place)) {
+        const QString target = QFile::symLinkTarget(QFile::decodeName(ProcPath(found.Get())));
+        if (auto failed = OpenFolder(target, place)) {
             return failed;
         }
-        if (fstatat(place.folder.Get(), base.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (fstatat(place.folder.Get(), place.base.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
             entry.st_dev != place.oldFacts.st_dev || entry.st_ino != place.oldFacts.st_ino) {
-            return QStringLiteral("Another program moved or replaced it just now.");
+            return MovedMeanwhile;
         }
     }
-    place.base = base;
-    place.old.Reset(open(ProcPath(found.Get()).constData(),
-                         O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    place.old.Reset(
+        open(ProcPath(found.Get()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!place.old.IsOpen()) {
         // Where the file system forgets a replaced file nobody has open (FUSE).
         if (errno == ENOENT) {
-            return QStringLiteral("Another program moved or replaced it just now.");
+            return MovedMeanwhile;
         }
         return errno == EWOULDBLOCK
                    ? QStringLiteral("Another program holds it and asked to be told before it "
                                     "changes; try again in a moment.")
-                   : QStringLiteral("What it carries cannot be read: ") + Reason(errno);
+                   : QStringLiteral("What it carries cannot be read: ") + qt_error_string();
     }
     return std::nullopt;
 }
@@ -181,7 +163,7 @@ Outcome Find(const QByteArray& path, Place& place)
 // kernel decides.
 Outcome WhyNot(const Place& place)
 {
-    const int folderFlags = place.folderReadable ? FileFlags(place.folder.Get()) : 0;
+    const int folderFlags = FileFlags(place.folder.Get());
     if ((folderFlags & FS_IMMUTABLE_FL) != 0) {
         return QStringLiteral("The folder is immutable: nothing in it may change.");
     }
@@ -208,7 +190,7 @@ Outcome WhyNot(const Place& place)
     // The file's own rights say whether it may change, as they do for any
     // program that would write it.
     if (faccessat(AT_FDCWD, ProcPath(place.old.Get()).constData(), W_OK, AT_EACCESS) != 0) {
-        return Reason(errno);
+        return qt_error_string();
     }
     return std::nullopt;
 }
@@ -224,7 +206,7 @@ QString Refused(int error, const Place& place)
             return *words;
         }
     }
-    return Reason(error);
+    return qt_error_string(error);
 }
 
 // Step 2: a new file beside the old one. Unnamed where the file system has
@@ -234,8 +216,8 @@ Outcome Create(const Place& place, NewFile& file)
 {
     const int folder = place.folder.Get();
     // Unnamed, it is no one else's to open whatever its mode.
-    file.fd.Reset(openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC,
-                         place.old.IsOpen() ? 0600 : 0666));
+    file.fd.Reset(
+        openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, place.old.IsOpen() ? 0600 : 0666));
     if (file.fd.IsOpen()) {
         return std::nullopt;
     }
@@ -276,24 +258,112 @@ Outcome Write(int fd, const FileContents& contents)
         return true;
     });
     if (error != 0 || !whole) {
-        return Reason(error != 0 ? error : ECANCELED);
+        return qt_error_string(error != 0 ? error : ECANCELED);
     }
-    return fdatasync(fd) == 0 ? std::nullopt : std::optional(Reason(errno));
+    return fdatasync(fd) == 0 ? std::nullopt : std::optional(qt_error_string());
 }
 
-// Step 4: what the old file carries; a new name's file, the rights any new
-// file gets here.
+// The names of the file's extended attributes; none where the file system
+// keeps none. The kernel hands out no list longer than its limit.
+std::optional<std::vector<std::string>> AttributeNames(int fd)
+{
+    std::string list(XATTR_LIST_MAX, '\0');
+    const ssize_t listed = flistxattr(fd, list.data(), list.size());
+    if (listed < 0) {
+        return errno == ENOTSUP ? std::optional(std::vector<std::string>{}) : std::nullopt;
+    }
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(listed); at += names.back().size() + 1) {
+        names.emplace_back(list.c_str() + at);
+    }
+    return names;
+}
+
+// The new file's attributes made the old one's: those it inherited from its
+// folder (a default ACL, say) taken away, the others copied.
+Outcome GiveExtendedAttributes(int from, int to)
+{
+    const auto wanted = AttributeNames(from);
+    const auto present = wanted ? AttributeNames(to) : std::nullopt;
+    if (!present) {
+        return QStringLiteral("Its extended attributes cannot be read: ") + qt_error_string();
+    }
+    for (const std::string& name : *present) {
+        if (std::find(wanted->begin(), wanted->end(), name) == wanted->end() &&
+            fremovexattr(to, name.c_str()) != 0) {
+            return QStringLiteral("An attribute the folder gives new files (%1) cannot be "
+                                  "taken away: %2")
+                .arg(QString::fromStdString(name), qt_error_string());
+        }
+    }
+    std::string value(XATTR_SIZE_MAX, '\0');
+    for (const std::string& name : *wanted) {
+        const ssize_t got = fgetxattr(from, name.c_str(), value.data(), value.size());
+        if (got < 0 || fsetxattr(to, name.c_str(), value.data(), std::size_t(got), 0) != 0) {
+            return QStringLiteral("Its extended attribute %1 cannot be given to a new file: %2")
+                .arg(QString::fromStdString(name), qt_error_string());
+        }
+    }
+    return std::nullopt;
+}
+
+// Immutable and append-only are not given: the old file had neither, or it
+// would not be replaced.
+Outcome GiveFlags(int from, int to)
+{
+    constexpr int Given = FS_FL_USER_MODIFIABLE & ~(FS_IMMUTABLE_FL | FS_APPEND_FL);
+    const int wanted = FileFlags(from) & Given;
+    int flags = FileFlags(to);
+    if ((flags & Given) == wanted) {
+        return std::nullopt;
+    }
+    flags = (flags & ~Given) | wanted;
+    if (ioctl(to, FS_IOC_SETFLAGS, &flags) != 0) {
+        return QStringLiteral("Its flags (chattr) cannot be given to a new file: ") +
+               qt_error_string();
+    }
+    return std::nullopt;
+}
+
+// Step 4: what the old file carries, given to the new one: its owner where
+// the system allows it, its group, every extended attribute the user can see
+// (ACLs among them), its mode and the chattr flags a user may set. A new
+// name's file gets the rights any new file gets here.
 Outcome Give(const Place& place, const NewFile& file)
 {
-    if (place.old.IsOpen()) {
-        return GiveAttributes(place.old.Get(), place.oldFacts, file.fd.Get());
+    const int to = file.fd.Get();
+    const struct stat& old = place.oldFacts;
+    if (!place.old.IsOpen()) {
+        const mode_t mask = umask(0);
+        umask(mask);
+        // An unnamed file was made with them.
+        return file.name.isEmpty() || fchmod(to, 0666 & ~mask) == 0
+                   ? std::nullopt
+                   : std::optional(qt_error_string());
     }
-    if (file.name.isEmpty()) {
-        return std::nullopt; // made with them
+    // The owner first, as giving it clears set-user-ID bits; the mode after
+    // the ACL, whose mask is the mode's group bits.
+    struct stat now {};
+    if (fstat(to, &now) != 0) {
+        return qt_error_string();
     }
-    const mode_t mask = umask(0);
-    umask(mask);
-    return fchmod(file.fd.Get(), 0666 & ~mask) == 0 ? std::nullopt : std::optional(Reason(errno));
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+        fchown(to, old.st_uid, old.st_gid) != 0) {
+        // Only a privileged program gives a file away; its group, a member of
+        // that group may give. A file of another group would show the text to
+        // others than the old file did.
+        if (errno != EPERM || fchown(to, static_cast<uid_t>(-1), old.st_gid) != 0) {
+            return QStringLiteral("Its group cannot be given to a new file of yours: ") +
+                   qt_error_string();
+        }
+    }
+    if (auto failed = GiveExtendedAttributes(place.old.Get(), to)) {
+        return failed;
+    }
+    if (fchmod(to, old.st_mode & 07777) != 0) {
+        return qt_error_string();
+    }
+    return GiveFlags(place.old.Get(), to);
 }
 
 // Step 5: in one step, at the name. Only a rename replaces: an unnamed file
@@ -330,12 +400,13 @@ Outcome PutInPlace(const Place& place, NewFile& file)
 // be lost with the power after the save was reported.
 Outcome SyncFolder(const Place& place)
 {
-    if (!place.folderReadable || fsync(place.folder.Get()) == 0 || errno == EINVAL) {
+    // A folder that was not opened for reading cannot be synced.
+    if (fsync(place.folder.Get()) == 0 || errno == EINVAL || errno == EBADF) {
         return std::nullopt;
     }
     return QStringLiteral("It was put in place, but the disk reported an error while "
                           "recording it: ") +
-           Reason(errno);
+           qt_error_string();
 }
 
 } // namespace
@@ -344,21 +415,16 @@ std::optional<QString> ReplaceFile(const QString& fileName, const FileContents& 
 {
     Place place;
     NewFile file;
-    Outcome failed = Find(QFile::encodeName(fileName), place);
-    if (!failed) {
-        failed = WhyNot(place);
-    }
-    if (!failed) {
-        failed = Create(place, file);
-    }
-    if (!failed) {
-        failed = Write(file.fd.Get(), contents);
-    }
-    if (!failed) {
-        failed = Give(place, file);
-    }
-    if (!failed) {
-        failed = PutInPlace(place, file);
+    const std::function<Outcome()> steps[] = {
+        [&] { return Find(fileName, place); }, [&] { return WhyNot(place); },
+        [&] { return Create(place, file); },   [&] { return Write(file.fd.Get(), contents); },
+        [&] { return Give(place, file); },     [&] { return PutInPlace(place, file); },
+    };
+    Outcome failed;
+    for (const auto& step : steps) {
+        if ((failed = step())) {
+            break;
+        }
     }
     if (failed && !file.name.isEmpty()) {
         unlinkat(place.folder.Get(), file.name.constData(), 0);

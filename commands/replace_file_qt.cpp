@@ -37,8 +37,8 @@ std::optional<QString> ReplaceFile(const QString& fileName, const FileContents& 
         return true;
     });
     if (!written || !file.flush()) {
-        const QString reason = written || writeFailed ? file.errorString()
-                                                      : QStringLiteral("Operation canceled");
+        const QString reason =
+            written || writeFailed ? file.errorString() : QStringLiteral("Operation canceled");
         file.cancelWriting();
         return reason;
     }

@@ -238,12 +238,13 @@ void TestSaveFileSystems::fileSystems_data()
          .holds = {{"view/x.cos", Bytes::New}},
          .entries = {"real", "real/x.cos", "view", "view/x.cos"}});
     Add({.tag = "a file with another hard link on FUSE",
-         .setUp = [](Stage& s) {
-             FuseWithFile(s);
-             if (s.skip.isEmpty()) {
-                 QCOMPARE(link("view/x.cos", "view/other.cos"), 0);
-             }
-         },
+         .setUp =
+             [](Stage& s) {
+                 FuseWithFile(s);
+                 if (s.skip.isEmpty()) {
+                     QCOMPARE(link("view/x.cos", "view/other.cos"), 0);
+                 }
+             },
          .name = "view/x.cos",
          .builds = Builds::Both,
          .file = File::New,

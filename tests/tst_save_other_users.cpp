@@ -247,8 +247,8 @@ void TestSaveOtherUsers::linkFlickeredUnderTheName()
             unlink("shared/x.cos");
         }
     });
-    ChildProcess saver({}, Saving({.name = Shared, .script = NewScript, .saves = 200,
-                                   .asUser = true}));
+    ChildProcess saver({},
+                       Saving({.name = Shared, .script = NewScript, .saves = 200, .asUser = true}));
     QCOMPARE(saver.Wait(SaveTimeoutMs), ChildProcess::Ended::Answered);
     QCOMPARE(Differences(target, stage.old), QString());
     QCOMPARE(Facts(target).owner, Stranger);

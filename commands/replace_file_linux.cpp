@@ -415,11 +415,16 @@ std::optional<QString> ReplaceFile(const QString& fileName, const FileContents& 
 {
     Place place;
     NewFile file;
+    // clang-format off
     const std::function<Outcome()> steps[] = {
-        [&] { return Find(fileName, place); }, [&] { return WhyNot(place); },
-        [&] { return Create(place, file); },   [&] { return Write(file.fd.Get(), contents); },
-        [&] { return Give(place, file); },     [&] { return PutInPlace(place, file); },
+        [&] { return Find(fileName, place); },
+        [&] { return WhyNot(place); },
+        [&] { return Create(place, file); },
+        [&] { return Write(file.fd.Get(), contents); },
+        [&] { return Give(place, file); },
+        [&] { return PutInPlace(place, file); },
     };
+    // clang-format on
     Outcome failed;
     for (const auto& step : steps) {
         if ((failed = step())) {

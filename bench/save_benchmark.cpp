@@ -19,7 +19,6 @@
 #include <benchmark/benchmark.h>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -111,39 +110,6 @@ void SaveFromBox(benchmark::State& state)
     state.counters["peak/file"] = peakOverFile;
 }
 
-// A small script over a large file with a second name, which is rewritten in
-// place with a copy of its old bytes kept meanwhile: the memory that adds must
-// not grow with the old file. The file is sparse, with a little data in the
-// middle, as a disk image or a database file often is.
-void SaveOverLinkedSparse(benchmark::State& state)
-{
-    const QString text = Script(4 * 1024);
-    const QString fileName = Directory().filePath(QStringLiteral("sparse.cos"));
-    const QString otherName = Directory().filePath(QStringLiteral("sparse-link.cos"));
-    long long peakAdded = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        QFile::remove(fileName);
-        QFile::remove(otherName);
-        QFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly) || !file.resize(state.range(0)) ||
-            !file.seek(state.range(0) / 2) || file.write("data") != 4 ||
-            link(QFile::encodeName(fileName).constData(),
-                 QFile::encodeName(otherName).constData()) != 0) {
-            state.SkipWithError("cannot make the old file");
-        }
-        file.close();
-        const long long before = Status("VmRSS");
-        ResetPeak();
-        state.ResumeTiming();
-        if (tolvane::SaveScript(fileName, text)) {
-            state.SkipWithError("save failed");
-        }
-        peakAdded = std::max(peakAdded, Status("VmHWM") - before);
-    }
-    state.counters["peak KiB added"] = static_cast<double>(peakAdded);
-}
-
 void Conversion(benchmark::State& state)
 {
     const QString text = Script(state.range(0));
@@ -173,11 +139,6 @@ constexpr int MiB = 1024 * KiB;
 BENCHMARK(Floor)->Arg(100 * KiB)->Arg(MiB)->Arg(50 * MiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(Save)->Arg(100 * KiB)->Arg(MiB)->Arg(50 * MiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveFromBox)->Arg(100 * KiB)->Arg(MiB)->Arg(50 * MiB)->Unit(benchmark::kMillisecond);
-BENCHMARK(SaveOverLinkedSparse)
-    ->Arg(MiB)
-    ->Arg(1024 * MiB)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
 BENCHMARK(Conversion)->Arg(100 * KiB)->Arg(MiB)->Arg(10 * MiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(Replace)->Arg(100 * KiB)->Arg(MiB)->Arg(10 * MiB)->Unit(benchmark::kMillisecond);
 

@@ -289,8 +289,10 @@ Outcome GiveExtendedAttributes(int from, int to)
         return QStringLiteral("Its extended attributes cannot be read: ") + qt_error_string();
     }
     for (const std::string& name : *present) {
+        // Gone already where it was another name of one removed before (XFS
+        // shows root its ACLs twice).
         if (std::find(wanted->begin(), wanted->end(), name) == wanted->end() &&
-            fremovexattr(to, name.c_str()) != 0) {
+            fremovexattr(to, name.c_str()) != 0 && errno != ENODATA) {
             return QStringLiteral("An attribute the folder gives new files (%1) cannot be "
                                   "taken away: %2")
                 .arg(QString::fromStdString(name), qt_error_string());

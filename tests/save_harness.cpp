@@ -200,7 +200,8 @@ void SaveFixture::init()
     here_.emplace();
     temporaryFolder_.emplace();
     QVERIFY(here_->isValid() && temporaryFolder_->isValid());
-    // The user passes through, and may leave a backup in the temporary folder.
+    // The user passes through, and could write to the temporary folder: a save
+    // must leave nothing in either.
     QCOMPARE(chmod(QFile::encodeName(here_->path()).constData(), 0755), 0);
     QCOMPARE(chmod(QFile::encodeName(temporaryFolder_->path()).constData(), 01777), 0);
     previousDirectory_ = QDir::currentPath();

@@ -240,15 +240,17 @@ void TestSaveLimitsKillsAndRaces::limitsKillsAndRaces_data()
          .entries = {"a", "a/x.cos", "b", "b/x.cos"}});
 }
 
-// A large file saved over and over, each save killed at a random moment:
-// the name always holds the old text or the new one whole, and each kill
-// leaves at most one file behind, its saver's alone.
+// A large file with another hard link saved over and over, each save killed
+// at a random moment: the name always holds the old text or the new one
+// whole, the other name the first text, and each kill leaves at most one file
+// behind, readable by no one who could not read the file.
 void TestSaveLimitsKillsAndRaces::killedAtRandomMoments()
 {
     constexpr int Saves = 100;
-    const QByteArray oldText = Script(16 << 20, 'o');
-    const QByteArray newText = Script(20 << 20, 'n');
+    const QByteArray oldText = Script(4 << 20, 'o');
+    const QByteArray newText = Script(5 << 20, 'n');
     QVERIFY(WriteFile(x, Contents::Of(oldText)));
+    QCOMPARE(link("x.cos", "other.cos"), 0);
     const mode_t oldMode = Facts(x).mode;
     // The quickest of a few whole saves, as the scale of the random moments.
     qint64 saveUs = std::numeric_limits<qint64>::max();
@@ -279,6 +281,7 @@ void TestSaveLimitsKillsAndRaces::killedAtRandomMoments()
         const bool isOld = Differences(x, Contents::Of(oldText)).isEmpty();
         const bool isNew = Differences(x, Contents::Of(newText)).isEmpty();
         QVERIFY2(isOld || isNew, qPrintable(QStringLiteral("save %1 left a mixed file").arg(save)));
+        QCOMPARE(Differences(QStringLiteral("other.cos"), Contents::Of(oldText)), QString());
         LeftoverIsNoWider(QDir::currentPath(), oldMode);
         if (QTest::currentTestFailed()) {
             return;

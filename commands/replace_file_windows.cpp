@@ -152,8 +152,12 @@ std::optional<QString> ReplaceFile(const QString& fileName, const FileContents& 
     if (const DWORD error = WriteNew(temporary, contents)) {
         return Reason(error);
     }
-    const DWORD error =
-        exists ? PutInPlace(name, temporary, NameBeside(target)) : Move(temporary, name);
+    DWORD error = exists ? PutInPlace(name, temporary, NameBeside(target)) : Move(temporary, name);
+    // Made by another program meanwhile: replaced like any other, the last
+    // save's file staying.
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+        error = PutInPlace(name, temporary, NameBeside(target));
+    }
     if (error != 0) {
         DeleteFileW(temporary.c_str());
         return Reason(error);

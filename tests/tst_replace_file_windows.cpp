@@ -169,6 +169,7 @@ private slots:
     void saves();
     void aFolderUnderTheName();
     void aFileOpenElsewhere();
+    void twoSavesAtOnce_data();
     void twoSavesAtOnce();
     void noFileMovesAfterHalfAReplace();
     void keepsAStream();
@@ -314,11 +315,21 @@ void TestReplaceFileWindows::aFileOpenElsewhere()
     QCOMPARE(Entries(), QStringList{QStringLiteral("x.cos")});
 }
 
+void TestReplaceFileWindows::twoSavesAtOnce_data()
+{
+    QTest::addColumn<bool>("oldFile");
+    QTest::newRow("an existing file") << true;
+    QTest::newRow("a new name") << false;
+}
+
 void TestReplaceFileWindows::twoSavesAtOnce()
 {
     // A second save starts while the first is writing: each has a file of
     // its own, and the one that ends last is at the name.
-    QVERIFY(Write(QStringLiteral("x.cos"), OldBytes));
+    QFETCH(bool, oldFile);
+    if (oldFile) {
+        QVERIFY(Write(QStringLiteral("x.cos"), OldBytes));
+    }
     bool secondSaved = false;
     const auto reason = tolvane::ReplaceFile(QStringLiteral("x.cos"), [&](const auto& write) {
         secondSaved = SaveNew();

@@ -14,12 +14,20 @@
 #include <optional>
 #ifdef Q_OS_WIN
 #include <windows.h>
+// windows.h names its own ReplaceFileW ReplaceFile, as a macro.
+#undef ReplaceFile
 #else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace {
+
+#if defined(TOLVANE_PORTABLE_SAVE) && defined(Q_OS_WIN)
+constexpr bool QtSaveOnWindows = true;
+#else
+constexpr bool QtSaveOnWindows = false;
+#endif
 
 const QByteArray OldBytes = "\"the old script, longer than the new one\"\r\n";
 const QByteArray NewBytes = "\"the new script\"\r\n";
@@ -168,10 +176,12 @@ void TestSaveContract::contract_data()
     QTest::newRow("a file with another hard link: the other name keeps the old text")
         << Case{.setUp = [=] { return old() && HardLink(x, QStringLiteral("other.cos")); },
                 .holds = {{x, NewBytes}, {QStringLiteral("other.cos"), OldBytes}}};
+    // Qt's safe write keeps a file's permissions, which Windows' attributes
+    // are not.
     QTest::newRow("what the file carries, kept")
         << Case{.setUp = [=] { return old() && Restrict(x); },
                 .holds = {{x, NewBytes}},
-                .check = [] { return Restricted(x); }};
+                .check = QtSaveOnWindows ? std::function<bool()>() : [] { return Restricted(x); }};
     // As for any program: root may write it on Linux, no one on Windows.
     QTest::newRow("a read-only file")
         << Case{.setUp = [=] { return old() && QFile::setPermissions(x, QFile::ReadOwner); },

@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <algorithm>
 #include <sys/types.h>
 #include <utility>
 

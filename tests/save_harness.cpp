@@ -33,24 +33,6 @@ tolvane::FileContents InPieces(const QByteArray& bytes)
     };
 }
 
-qint64 StatusKb(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field)) {
-            return line.mid(qsizetype(std::strlen(field)))
-                .trimmed()
-                .split(' ')
-                .value(0)
-                .toLongLong();
-        }
-    }
-    return -1;
-}
-
 // What a file may hold, when it holds those bytes.
 QList<Contents> Acceptable(const Stage& stage, Bytes bytes)
 {
@@ -108,11 +90,6 @@ std::function<QByteArray()> Saving(const SaveJob& job)
 {
     return [job] {
         SaveReport report;
-        // The peak from here on: the parent's history is not the save's.
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        const bool measured = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-        clear.close();
-        const qint64 base = StatusKb("VmHWM:");
         {
             std::optional<AsNobody> user;
             if (job.asUser) {
@@ -136,10 +113,9 @@ std::function<QByteArray()> Saving(const SaveJob& job)
             }
             report.elapsedMs = timer.elapsed();
         }
-        report.peakGrowthKb = measured ? StatusKb("VmHWM:") - base : -1;
         QByteArray answer;
         QDataStream out(&answer, QIODevice::WriteOnly);
-        out << report.outcomes << report.peakGrowthKb << report.elapsedMs;
+        out << report.outcomes << report.elapsedMs;
         return answer;
     };
 }
@@ -148,7 +124,7 @@ SaveReport Decode(const QByteArray& answer)
 {
     SaveReport report;
     QDataStream in(answer);
-    in >> report.outcomes >> report.peakGrowthKb >> report.elapsedMs;
+    in >> report.outcomes >> report.elapsedMs;
     return report;
 }
 

@@ -83,8 +83,7 @@ struct SaveJob {
 };
 
 struct SaveReport {
-    QStringList outcomes;    // per save: empty when saved, else the reason
-    qint64 peakGrowthKb = 0; // -1: not measured
+    QStringList outcomes; // per save: empty when saved, else the reason
     qint64 elapsedMs = 0;
 };
 

@@ -229,7 +229,7 @@ void TestAccessibility::resultsAreTold_data()
     QTest::newRow("a Generate stopped by an empty box") << Act(after("UsedField", "", click("Command2")))       << none  << 0 << true;
     QTest::newRow("a Generate that beeps")              << Act(after("VendorField2", "128", click("Command2"))) << none  << 1 << true;
     QTest::newRow("a save")                             << Act([](tolvane::Main& window) { Trigger(window, "SaveMNU"); })
-                                                        << QStringLiteral("The script was saved to \"%1/New Object.cos\".") << 0 << false;
+                                                        << QStringLiteral("The script was saved to \"%1%2New Object.cos\".") << 0 << false;
     // clang-format on
 }
 
@@ -255,7 +255,9 @@ void TestAccessibility::resultsAreTold()
     QVERIFY(notification);
     QVERIFY(!notification->state().invisible);
     QCOMPARE(notification->text(QAccessible::Name),
-             told.contains(QLatin1String("%1")) ? told.arg(QDir::currentPath()) : told);
+             told.contains(QLatin1String("%1"))
+                 ? told.arg(QDir::toNativeSeparators(QDir::currentPath()), QDir::separator())
+                 : told);
     QCOMPARE(Beeps(), beeps);
     QCOMPARE(Window().grab().toImage() != before, seen);
 }

@@ -219,10 +219,13 @@ void TestSave::names()
         QCOMPARE(entries, QStringList{fileName});
         return;
     }
-    // The file named with its folder, which a start from a menu never shows.
+    // The file named with its folder, which a start from a menu never shows,
+    // as the system writes paths.
+    const QString path =
+        QDir::current().absoluteFilePath(fileName).replace(u'/', QDir::separator());
     const QString warning =
         QStringLiteral("The script could not be saved to \"%1\".\n\n%2")
-            .arg(tolvane::NameForMessage(QDir::current().absoluteFilePath(fileName)),
+            .arg(tolvane::NameForMessage(path),
                  named.ownWords ? named.told : SystemReason(fileName, named.told));
     QCOMPARE(TakeWarnings(), QStringList(named.saves, warning));
     // Short enough for a box whose button is on the screen.

@@ -279,9 +279,10 @@ void Main::SaveMNU_Click()
 {
     const QString fileName = SaveFileName(NameField->text());
     const auto failure = SaveScript(fileName, PlainText(ScriptField));
-    // The whole path: started from a desktop menu, the program saves in a
-    // folder the user never chose.
-    const QString path = NameForMessage(QDir::current().absoluteFilePath(fileName));
+    // The whole path, as the system writes paths: started from a desktop
+    // menu, the program saves in a folder the user never chose.
+    const QString path =
+        NameForMessage(QDir::toNativeSeparators(QDir::current().absoluteFilePath(fileName)));
     if (failure) {
         Alerts::Warn(
             this,

@@ -49,8 +49,9 @@ const QString NoScript = QStringLiteral("No script was built.");
 } // namespace
 
 Main::Main(QWidget* parent)
-    : QWidget(parent,
-              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    // A fixed tool window: on Windows, a thin frame that takes no resize.
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , menuBar_(new QMenuBar(this))
     , client_(new QWidget(this))
     , form_(client_)

@@ -11,6 +11,7 @@ itself tells (window_rects.exe). The prefix is the test's own, so that it
 never shares a Wine server with the unit tests."""
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -73,8 +74,9 @@ def VisibleWindow(title):
 
 def Rects(title):
     """What Windows says of the window: where it stands, as (left, top, width,
-    height) of the whole window and of its client area, and whether it is the
-    foreground window; None when it is not shown."""
+    height) of the whole window and of its client area, whether it is the
+    foreground window, and whether its frame offers a resize and a maximize,
+    as (0 or 1, 0 or 1); None when it is not shown."""
     result = subprocess.run([str(WINE_RUN), WINDOW_RECTS, title], env=ENVIRONMENT,
                             capture_output=True, text=True, timeout=60)
     if result.returncode != 0:
@@ -83,7 +85,7 @@ def Rects(title):
     for line in result.stdout.splitlines():
         name, *numbers = line.split()
         rects[name] = tuple(int(number) for number in numbers)
-    return rects["window"], rects["client"], rects["foreground"] == (1,)
+    return rects["window"], rects["client"], rects["foreground"] == (1,), rects["frame"]
 
 
 class Program:
@@ -101,7 +103,7 @@ class Program:
         rects = Rects(MAIN_TITLE)
         if not rects:
             return None
-        window, client, _ = rects
+        window, client, _, _ = rects
         # Qt's menu bar is a part of Windows' client area, above the design's.
         menu_bar = client[3] - CLIENT_SIZE[1]
         self.origin = (client[0], client[1] + menu_bar)
@@ -149,6 +151,14 @@ def main():
               f"the client area is {CLIENT_SIZE[0]}x{CLIENT_SIZE[1]} under a menu bar")
         Check(program.origin == CLIENT_ON_SCREEN,
               f"the client area stands at {CLIENT_ON_SCREEN}: {program.origin}")
+        # A tool window of fixed size: nothing in its frame grows it, and the
+        # window manager is told so.
+        frame = Rects(MAIN_TITLE)[3]
+        Check(frame == (0, 0), f"the frame offers no resize and no maximize: {frame}")
+        hints = Tool("xprop", "-id", program.window, "WM_NORMAL_HINTS")
+        sizes = re.findall(r"program specified (minimum|maximum) size: (\d+) by (\d+)", hints)
+        Check(len(sizes) == 2 and sizes[0][1:] == sizes[1][1:],
+              f"the window manager is told one size, its least and its most: {sizes}")
 
         # Wine gives a window it maps no keyboard until it is clicked: the
         # Vendors tab's header, which is where the focus starts.

@@ -1,7 +1,8 @@
 // window_rects TITLE: where the visible top-level window of that title stands
 // on the screen, as Windows tells any program: its whole rectangle with the
 // frame, and its client area, each as left top width height; and whether it
-// is the foreground window, the one Windows gives the keyboard.
+// is the foreground window, the one Windows gives the keyboard; and whether
+// its frame lets the user resize it and offers to maximize it.
 #include <cstdio>
 #include <windows.h>
 
@@ -28,5 +29,8 @@ int main(int argc, char** argv)
                 outer.bottom - outer.top);
     std::printf("client %ld %ld %ld %ld\n", origin.x, origin.y, client.right, client.bottom);
     std::printf("foreground %d\n", GetForegroundWindow() == window ? 1 : 0);
+    const LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
+    std::printf("frame %d %d\n", (style & WS_THICKFRAME) != 0 ? 1 : 0,
+                (style & WS_MAXIMIZEBOX) != 0 ? 1 : 0);
     return 0;
 }

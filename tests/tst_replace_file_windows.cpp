@@ -5,6 +5,7 @@
 // place of the real ones, each leaving the files as Microsoft documents it.
 #include "commands/replace_file.h"
 #include "commands/replace_file_windows.h"
+#include "file_bytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,18 +25,6 @@ const QByteArray NewBytes = "\"the new script\"\r\n";
 std::wstring Native(const QString& path)
 {
     return QDir::toNativeSeparators(QDir::current().absoluteFilePath(path)).toStdWString();
-}
-
-bool Write(const QString& name, const QByteArray& bytes)
-{
-    QFile file(name);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray Read(const QString& name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 // Everything in the folder, hidden or not.

@@ -3,6 +3,7 @@
 // the tst_save_<theme> suites'.
 #include "commands/save_script.h"
 #include "core/food_script.h"
+#include "file_bytes.h"
 #include "find.h"
 #include "gui_test_main.h"
 #include "window_fixture.h"
@@ -45,12 +46,6 @@ QLineEdit* NameField(const tolvane::Main& window)
 QPlainTextEdit* ScriptField(const tolvane::Main& window)
 {
     return Find<QPlainTextEdit>(window, QStringLiteral("ScriptField"));
-}
-
-QByteArray Read(const QString& fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 // The system's reason for refusing a new file of that name, in its own words:

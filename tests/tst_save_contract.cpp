@@ -3,6 +3,7 @@
 // saves x.cos in a fresh folder of its own, then checks the bytes under each
 // name and that the folder holds nothing else.
 #include "commands/replace_file.h"
+#include "file_bytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,18 +33,6 @@ constexpr bool QtSaveOnWindows = false;
 const QByteArray OldBytes = "\"the old script, longer than the new one\"\r\n";
 const QByteArray NewBytes = "\"the new script\"\r\n";
 const QString x = QStringLiteral("x.cos");
-
-bool Write(const QString& name, const QByteArray& bytes)
-{
-    QFile file(name);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray Read(const QString& name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 bool HardLink(const QString& from, const QString& to)
 {

@@ -5,8 +5,10 @@
 #include "save_setups.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include <linux/fs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,13 +127,39 @@ void UsersFileWithAclAndAttributes(Stage& stage)
     }
 }
 
+// Data journalling, a flag only a holder of CAP_SYS_RESOURCE may set, which
+// a container's root often lacks: it is written into a small ext4 file
+// system's image, where no right is asked, and the image mounted as the
+// user's directory. The image goes with the setup; the mount holds it.
 void DataJournalledFileOfUser(Stage& stage)
 {
-    UsersFile(stage, Nobody, NoGroup, 0644);
-    if (!QTest::currentTestFailed() && stage.skip.isEmpty()) {
-        // Only root may set it; the user's new file could not have it.
-        Chattr(stage, QStringLiteral("+j"), QStringLiteral("own/x.cos"));
+    if (!stage.NeedRoot("to mount a file system")) {
+        return;
     }
+    const QTemporaryDir made;
+    const QString image = made.filePath(QStringLiteral("own.ext4"));
+    const QString owner = QStringLiteral("root_owner=%1:%2").arg(Nobody).arg(NoGroup);
+    [&] {
+        QVERIFY(made.isValid());
+        QVERIFY(QDir(made.path()).mkdir(QStringLiteral("own")));
+        QVERIFY(WriteFile(made.filePath(QStringLiteral("own/x.cos")), stage.old));
+        QCOMPARE(chown(QFile::encodeName(made.filePath(QStringLiteral("own/x.cos"))).constData(),
+                       Nobody, NoGroup),
+                 0);
+        QVERIFY(QDir().mkdir(QStringLiteral("own")));
+    }();
+    if (QTest::currentTestFailed() ||
+        !Try(stage, QStringLiteral("mkfs.ext4"),
+             {"-q", "-F", "-E", owner, "-d", made.filePath(QStringLiteral("own")), image, "4M"}) ||
+        !Try(stage, QStringLiteral("debugfs"), {"-w", "-R", "rmdir /lost+found", image}) ||
+        !Try(stage, QStringLiteral("debugfs"),
+             {"-w", "-R", "set_inode_field /x.cos flags 0x84000", image}) ||
+        !Try(stage, QStringLiteral("mount"), {"-o", "loop", image, QStringLiteral("own")})) {
+        return;
+    }
+    const QString mounted = stage.Path(QStringLiteral("own"));
+    stage.Later([mounted] { RunTool(QStringLiteral("umount"), {mounted}); });
+    QVERIFY((Facts(QStringLiteral("own/x.cos")).flags & FS_JOURNAL_DATA_FL) != 0);
 }
 
 void ImmutableFile(Stage& stage)

@@ -20,6 +20,35 @@ namespace {
 // What a test does on the window, as a user would.
 using Act = std::function<void(tolvane::Main&)>;
 
+// What a screen reader is told while it lives: the text of each notification
+// as it is shown, in order. Qt tells assistive tools of a control shown as it
+// sends the control its show event; the offscreen platform has no tool to
+// tell, so the show events are what is listened to.
+class Listener : public QObject {
+public:
+    Listener() { qApp->installEventFilter(this); }
+    ~Listener() override { qApp->removeEventFilter(this); }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    [[nodiscard]] const QStringList& Heard() const { return heard_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(watched);
+            if (shown && shown->role() == QAccessible::Notification) {
+                heard_ << shown->text(QAccessible::Name);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QStringList heard_;
+};
+
 } // namespace
 Q_DECLARE_METATYPE(Act)
 
@@ -32,6 +61,8 @@ private slots:
     void namesTellApartWhatIsShownTogether_data();
     void namesTellApartWhatIsShownTogether();
     void listsReadTheirItemAsValue();
+    void listTextIsTheItemsOwn_data();
+    void listTextIsTheItemsOwn();
     void resultsAreTold_data();
     void resultsAreTold();
     void tabsAndMenus();
@@ -204,10 +235,38 @@ void TestAccessibility::listsReadTheirItemAsValue()
     QCOMPARE(QApplication::focusWidget(), list);
 }
 
+void TestAccessibility::listTextIsTheItemsOwn_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("text"); // of "Hunger"
+
+    QTest::newRow("a part inside the item") << 2 << 4 << "ng";
+    QTest::newRow("from an offset to the end") << 2 << 6 << "nger";
+    QTest::newRow("from an offset, the end as -1") << 2 << -1 << "nger";
+    QTest::newRow("an end past the item") << 4 << 100 << "er";
+    QTest::newRow("a start past the item") << 7 << 9 << "";
+}
+
+// A screen reader reads a list's text a piece at a time, as it reads a box's.
+void TestAccessibility::listTextIsTheItemsOwn()
+{
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QString, text);
+
+    auto* list = Find<QComboBox>(Window(), QStringLiteral("Infusion(1)"));
+    list->setCurrentIndex(3);
+    QAccessibleTextInterface* interface = Interface(list)->textInterface();
+    QVERIFY(interface);
+    QCOMPARE(interface->text(start, end), text);
+}
+
 void TestAccessibility::resultsAreTold_data()
 {
     QTest::addColumn<Act>("act");
-    QTest::addColumn<QString>("told"); // %1: the current directory
+    QTest::addColumn<QStringList>("told"); // in order; %1: the current directory
+    QTest::addColumn<int>("warnings");
     QTest::addColumn<int>("beeps");
     QTest::addColumn<bool>("seen"); // whether the window looks otherwise after
 
@@ -222,28 +281,48 @@ void TestAccessibility::resultsAreTold_data()
             then(window);
         };
     };
+    const Act save = [](tolvane::Main& window) { Trigger(window, "SaveMNU"); };
     const QString built = QStringLiteral("The script was built.");
     const QString none = QStringLiteral("No script was built.");
+    const QString saved = QStringLiteral("The script was saved to \"%1%2New Object.cos\".");
     // clang-format off
-    QTest::newRow("a script built")                     << Act(click("Command2"))                                << built << 0 << true;
-    QTest::newRow("a Generate stopped by an empty box") << Act(after("UsedField", "", click("Command2")))       << none  << 0 << true;
-    QTest::newRow("a Generate that beeps")              << Act(after("VendorField2", "128", click("Command2"))) << none  << 1 << true;
-    QTest::newRow("a save")                             << Act([](tolvane::Main& window) { Trigger(window, "SaveMNU"); })
-                                                        << QStringLiteral("The script was saved to \"%1%2New Object.cos\".") << 0 << false;
+    QTest::newRow("a script built")                     << Act(click("Command2"))                                << QStringList{built} << 0 << 0 << true;
+    QTest::newRow("a Generate stopped by an empty box") << Act(after("UsedField", "", click("Command2")))       << QStringList{none}  << 0 << 0 << true;
+    QTest::newRow("a Generate that beeps")              << Act(after("VendorField2", "128", click("Command2"))) << QStringList{none}  << 0 << 1 << true;
+    QTest::newRow("a save")                             << save                                                  << QStringList{saved} << 0 << 0 << false;
+    // The warning is what is heard, and nothing says the script was saved.
+    QTest::newRow("a save that fails")                  << Act([=](tolvane::Main& window) { QDir().mkdir(QStringLiteral("New Object.cos")); save(window); })
+                                                        << QStringList{} << 1 << 0 << false;
+    QTest::newRow("two Generates and a save, each told")
+        << Act([=](tolvane::Main& window) { click("Command2")(window); click("Command2")(window); save(window); })
+        << QStringList{built, built, saved} << 0 << 0 << true;
     // clang-format on
 }
 
 // What a sighted user sees happen, or not, a screen-reader user is told: a
-// notification, which draws nothing, shown with the text.
+// notification, which draws nothing, shown anew with each text.
 void TestAccessibility::resultsAreTold()
 {
     QFETCH(Act, act);
-    QFETCH(QString, told);
+    QFETCH(QStringList, told);
+    QFETCH(int, warnings);
     QFETCH(int, beeps);
     QFETCH(bool, seen);
+    for (QString& text : told) {
+        if (text.contains(QLatin1String("%1"))) {
+            text = text.arg(QDir::toNativeSeparators(QDir::currentPath()), QDir::separator());
+        }
+    }
 
     const QImage before = Window().grab().toImage();
-    act(Window());
+    QStringList heard;
+    {
+        const Listener listener;
+        act(Window());
+        heard = listener.Heard();
+    }
+    QCOMPARE(TakeWarnings().size(), warnings);
+    QCOMPARE(heard, told);
     QAccessibleInterface* notification = nullptr;
     for (QWidget* child : Window().findChildren<QWidget*>()) {
         QAccessibleInterface* interface = Interface(child);
@@ -253,11 +332,11 @@ void TestAccessibility::resultsAreTold()
         }
     }
     QVERIFY(notification);
-    QVERIFY(!notification->state().invisible);
-    QCOMPARE(notification->text(QAccessible::Name),
-             told.contains(QLatin1String("%1"))
-                 ? told.arg(QDir::toNativeSeparators(QDir::currentPath()), QDir::separator())
-                 : told);
+    // Read again, it says the last thing it told.
+    QCOMPARE(notification->state().invisible, told.isEmpty());
+    if (!told.isEmpty()) {
+        QCOMPARE(notification->text(QAccessible::Name), told.constLast());
+    }
     QCOMPARE(Beeps(), beeps);
     QCOMPARE(Window().grab().toImage() != before, seen);
 }

@@ -15,7 +15,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTextLayout>
 #include <QtTest>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <time.h>
+#endif
 
 namespace {
 
@@ -35,6 +42,47 @@ const char* const TextFields[] = {"QuantityField", "UsedField",   "FoodField1",
                                   "DollsField2",   "DollsField3", "VendorField1"};
 const char* const NumberFields[] = {"FamilyField",  "GenusField",   "SpeciesField",
                                     "VendorField2", "VendorField3", "VendorField4"};
+
+// The processor time the program has used so far, in microseconds: what its
+// own work costs, however busy the machine is with others' work.
+qint64 CpuMicroseconds()
+{
+#ifdef Q_OS_WIN
+    FILETIME created{};
+    FILETIME ended{};
+    FILETIME kernel{};
+    FILETIME user{};
+    GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
+    const auto ticks = [](const FILETIME& time) {
+        return (qint64(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+    return (ticks(kernel) + ticks(user)) / 10; // counted in 100 ns
+#else
+    timespec used{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return qint64(used.tv_sec) * 1'000'000 + used.tv_nsec / 1000;
+#endif
+}
+
+// What laying out the longest line a box may hold costs here, once, in
+// microseconds of processor time: the yardstick of what a repaint may cost.
+// Measured in the process, it follows the machine's speed and whatever slows
+// the whole process, and over many layouts, as a clock that counts in ticks
+// (Windows') still measures it.
+qint64 LayingOutTheLongestLine(const QFont& font)
+{
+    const QString line(LongestLine, QLatin1Char('8'));
+    const qint64 start = CpuMicroseconds();
+    qint64 layouts = 0;
+    while (CpuMicroseconds() - start < 200'000) {
+        QTextLayout layout(line, font);
+        layout.beginLayout();
+        layout.createLine(); // one line, as long as its text, as a box of one line lays it out
+        layout.endLayout();
+        ++layouts;
+    }
+    return (CpuMicroseconds() - start) / layouts;
+}
 
 // How the file writes every line break, whatever the text held.
 QString WithCrLf(QString text)
@@ -59,7 +107,7 @@ private slots:
 
 private:
     void Enter(const QString& name, const QString& text, bool paste);
-    [[nodiscard]] qint64 MillisecondsToOpenTheMenu() const;
+    [[nodiscard]] bool OpenTheMenu() const;
 };
 
 // Sets a field's text, or pastes it over the field's whole text.
@@ -76,21 +124,19 @@ void TestLargeInput::Enter(const QString& name, const QString& text, bool paste)
     QCOMPARE(box->text(), text);
 }
 
-// How long after a click on the menu bar the File menu is up.
-qint64 TestLargeInput::MillisecondsToOpenTheMenu() const
+// Clicks the File menu's title and waits for the menu, however long a busy
+// machine keeps it from being drawn; false if it never came.
+bool TestLargeInput::OpenTheMenu() const
 {
     auto* menuBar = Window().findChild<QMenuBar*>();
     auto* file = Find<QMenu>(Window(), QStringLiteral("FileMNU"));
-    QElapsedTimer clock;
-    clock.start();
     QTest::mouseClick(menuBar, Qt::LeftButton, {},
                       menuBar->actionGeometry(file->menuAction()).center());
-    if (!QTest::qWaitFor([file] { return file->isVisible(); })) {
-        return -1;
+    if (!QTest::qWaitFor([file] { return file->isVisible(); }, 30'000)) {
+        return false;
     }
-    const qint64 elapsed = clock.elapsed();
     file->close();
-    return elapsed;
+    return true;
 }
 
 void TestLargeInput::generateAndSave_data()
@@ -306,6 +352,10 @@ void TestLargeInput::editsABoxCannotHoldAreRefusedWhole_data()
         << "ScriptField" << digits(10) << Edit::PasteOverAll << tenMegabytes << LongLineWarning;
     QTest::newRow("the longest line pasted over the script")
         << "ScriptField" << digits(10) << Edit::PasteOverAll << justFits << QString();
+    // A lone carriage return breaks the line, as the box shows it.
+    QTest::newRow("two lines as long as fit, split by a carriage return, pasted over the script")
+        << "ScriptField" << digits(10) << Edit::PasteOverAll << justFits + "\r" + justFits
+        << QString();
     QTest::newRow("a line that joins the last one and makes it one too long")
         << "ScriptField"
         << "inst\n" + digits(10) << Edit::PasteAtEnd << justFits.left(LongestLine - 10) + "8\nendm"
@@ -334,8 +384,8 @@ void TestLargeInput::editsABoxCannotHoldAreRefusedWhole_data()
 }
 
 // A refused edit leaves the box as it was and says so once; an edit that
-// fits goes in whole. Either way the window answers a click on the menu at
-// once.
+// fits goes in whole. Either way the window answers a click on the menu after
+// it at little cost: a box that held a 10 MB line would lay it out again.
 void TestLargeInput::editsABoxCannotHoldAreRefusedWhole()
 {
     QFETCH(QString, field);
@@ -351,8 +401,10 @@ void TestLargeInput::editsABoxCannotHoldAreRefusedWhole()
         ->setCurrentIndex(field == QLatin1String("FoodField4") ? 2 : 0);
     SetText(box, before);
     box->setFocus();
-    QElapsedTimer clock;
-    clock.start();
+    if (edit != Edit::TypeAtTheEnd && edit != Edit::ComposeAtTheEnd) {
+        QGuiApplication::clipboard()->setText(added);
+    }
+    const qint64 cpuBefore = CpuMicroseconds();
     if (edit == Edit::TypeAtTheEnd) {
         GoToTheEnd(box);
         QTest::keyClicks(box, added);
@@ -362,7 +414,6 @@ void TestLargeInput::editsABoxCannotHoldAreRefusedWhole()
         composed.setCommitString(added);
         QApplication::sendEvent(box, &composed);
     } else {
-        QGuiApplication::clipboard()->setText(added);
         if (edit == Edit::PasteOverAll) {
             QVERIFY(QMetaObject::invokeMethod(box, "selectAll"));
         } else {
@@ -370,18 +421,35 @@ void TestLargeInput::editsABoxCannotHoldAreRefusedWhole()
         }
         QVERIFY(QMetaObject::invokeMethod(box, "paste"));
     }
-    const qint64 toEdit = clock.elapsed();
+    const qint64 cpuEdited = CpuMicroseconds();
+    QVERIFY(OpenTheMenu());
+    const qint64 toEdit = cpuEdited - cpuBefore;
+    const qint64 toOpenTheMenu = CpuMicroseconds() - cpuEdited;
+    static const qint64 layout = LayingOutTheLongestLine(box->font());
+    qInfo("processor time: the edit %lld us, opening the menu after it %lld us, laying out the "
+          "longest line %lld us",
+          toEdit, toOpenTheMenu, layout);
+    // Where every line a box holds is within the bound, a repaint costs less
+    // than laying out the longest line: a box that held a 10 MB line would
+    // spend dozens of times as much.
+    QVERIFY2(
+        toOpenTheMenu < 10 * layout,
+        qPrintable(QStringLiteral("opening the menu: %1 us, laying out the longest line: %2 us")
+                       .arg(toOpenTheMenu)
+                       .arg(layout)));
 
     if (refused) {
         QCOMPARE(Text(box), before);
         QTRY_COMPARE(Warnings().size(), 1);
     } else {
-        QCOMPARE(Text(box), edit == Edit::PasteOverAll ? added : before + added);
+        QString taken = edit == Edit::PasteOverAll ? added : before + added;
+        // The script box shows a lone carriage return as a line break, and so
+        // gives it back.
+        if (qobject_cast<QPlainTextEdit*>(box)) {
+            taken.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+        }
+        QCOMPARE(Text(box), taken);
     }
-    const qint64 toOpenTheMenu = MillisecondsToOpenTheMenu();
-    qInfo("the edit took %lld ms, opening the menu after it %lld ms", toEdit, toOpenTheMenu);
-    QVERIFY2(toOpenTheMenu >= 0 && toOpenTheMenu < 1000,
-             qPrintable(QStringLiteral("%1 ms").arg(toOpenTheMenu)));
     // Still one warning: nothing else was refused.
     QCOMPARE(TakeWarnings(), refused ? QStringList{warning} : QStringList{});
     QCOMPARE(Beeps(), 0);

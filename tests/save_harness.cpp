@@ -297,7 +297,7 @@ void SaveFixture::Run()
     // Nothing left behind, here or in the temporary folder. A FUSE file
     // system keeps a replaced file that was still open under a hidden name
     // until it hears, a moment after the close, that it was let go.
-    QTRY_VERIFY_WITH_TIMEOUT(!AllEntries().join(u' ').contains(u".fuse_hidden"), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!AllEntries().join(u' ').contains(u".fuse_hidden"), 30'000);
     const QString unmatched = Unmatched(AllEntries(), row.entries);
     QVERIFY2(unmatched.isEmpty(), qPrintable(unmatched));
 

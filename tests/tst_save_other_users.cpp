@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QtTest>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -121,23 +122,31 @@ void TwoSaversUnderReadersLocks(Stage& stage)
 
 // The stranger's file in a folder of their group, which the saver may write
 // and which the stranger holds under a read lease: a write open would wait
-// for the lease's break, 45 seconds by default.
+// for the lease's break, made five minutes long for the row.
+constexpr int LeaseBreakSeconds = 300;
+
 void StrangersFileUnderLease(Stage& stage)
 {
     stage.alsoIn = Users;
-    if (!SharedFolder(stage, 0, Users, 02775) || !WriteOld(stage, Shared)) {
+    if (!KernelSetting(stage, QStringLiteral("fs/lease-break-time"),
+                       QByteArray::number(LeaseBreakSeconds)) ||
+        !SharedFolder(stage, 0, Users, 02775) || !WriteOld(stage, Shared)) {
         return;
     }
     QCOMPARE(chown("shared/x.cos", Stranger, Users), 0);
     QCOMPARE(chmod("shared/x.cos", 0664), 0);
-    StrangerHolding(stage, Shared, [](int fd) { return fcntl(fd, F_SETLEASE, F_RDLCK) == 0; });
+    // Told of a break, the stranger keeps the lease to its end rather than
+    // die of the signal.
+    StrangerHolding(stage, Shared, [](int fd) {
+        return signal(SIGIO, SIG_IGN) != SIG_ERR && fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+    });
 }
 
-// The lease is not waited for: the kernel's wait for its break is 45
-// seconds long, a save takes milliseconds.
+// The lease is not waited for: the save ends long before the lease's break
+// would, however slow the machine.
 void NotWaited(const Stage& stage)
 {
-    QVERIFY2(stage.reports.front().elapsedMs < 1000,
+    QVERIFY2(stage.reports.front().elapsedMs < LeaseBreakSeconds * 1000 / 5,
              qPrintable(QStringLiteral("%1 ms").arg(stage.reports.front().elapsedMs)));
 }
 

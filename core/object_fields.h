@@ -4,11 +4,17 @@
 #include "member_count.h"
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <tuple>
 
 namespace tolvane {
+
+// How many lists of each kind the Infusions tab has: four chemicals, each
+// with its amount, whose positions the record keeps in order. (How many
+// entries a list holds is ListSize.)
+inline constexpr std::size_t ListCount = 4;
 
 // One member per input control of the main window, named after it. A
 // default-constructed record holds the window's design start values.
@@ -29,8 +35,8 @@ struct ObjectFields {
     bool Option1 = true; // "Food" chosen; false means "Liquide"
     // Infusions tab: the positions chosen in the four chemical lists (the
     // chemical's number) and the four amount lists (the amount), 0..255.
-    std::array<int, 4> Infusion{};
-    std::array<int, 4> Amount{};
+    std::array<int, ListCount> Infusion{};
+    std::array<int, ListCount> Amount{};
 
     bool operator==(const ObjectFields&) const = default;
 };

@@ -35,7 +35,7 @@ void Fill(FuzzedDataProvider& input, bool& option)
     option = input.ConsumeBool();
 }
 
-void Fill(FuzzedDataProvider& input, std::array<int, 4>& positions)
+void Fill(FuzzedDataProvider& input, std::array<int, ListCount>& positions)
 {
     for (int& position : positions) {
         position = input.ConsumeIntegral<std::uint8_t>();

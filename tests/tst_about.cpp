@@ -1,6 +1,7 @@
 #include "find.h"
 #include "gui_test_main.h"
 #include "in_pixels.h"
+#include "ui/form_description.h"
 #include "window_fixture.h"
 
 #include <QComboBox>
@@ -118,7 +119,7 @@ void TestAbout::roundTrip()
         QVERIFY(!Window().isVisible());
         // It has the keyboard, as it must for the keys that dismiss it.
         QVERIFY(QTest::qWaitForWindowActive(panel));
-        QCOMPARE(panel->geometry(), QRect(185, 125, 311, 234));
+        QCOMPARE(panel->geometry(), InPixels(tolvane::design::AboutPanel));
         QVERIFY(panel->windowFlags().testFlag(Qt::FramelessWindowHint));
         QCOMPARE(Find<QLabel>(*panel, QStringLiteral("Label1"))->text(), QStringLiteral("Tolvane"));
         QCOMPARE(Find<QLabel>(*panel, QStringLiteral("Label6"))->text(),

@@ -3,7 +3,9 @@
 #include "gui_test_main.h"
 #include "ui/deferred_icon_style.h"
 #include "ui/design_font.h"
+#include "ui/form_description.h"
 #include "ui/main_window.h"
+#include "ui/std_text.h"
 
 #include <QAccessible>
 #include <QLibraryInfo>
@@ -66,7 +68,7 @@ void TestApplication::windowIsAnnouncedAsAWindow()
     QAccessibleInterface* announced = QAccessible::queryAccessibleInterface(&window);
     QVERIFY(announced);
     QCOMPARE(announced->role(), QAccessible::Window);
-    QCOMPARE(announced->text(QAccessible::Name), QStringLiteral("Tolvane V 1.0"));
+    QCOMPARE(announced->text(QAccessible::Name), tolvane::ToQt(tolvane::design::Title));
 }
 
 // CTest runs this suite with German as the user's language (LANGUAGE=de):

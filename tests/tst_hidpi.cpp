@@ -3,8 +3,11 @@
 // for it, and everything keeps its size in the window's own units.
 #include "find.h"
 #include "gui_test_main.h"
+#include "in_pixels.h"
+#include "ui/form_description.h"
 #include "ui/main_window.h"
 #include "ui/pictures.h"
+#include "ui/std_text.h"
 
 #include <QImageReader>
 #include <QLabel>
@@ -31,13 +34,12 @@ void TestHiDpi::picturesHaveTwiceThePixels_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QSize>("size"); // the design's, in the window's units
-    QTest::newRow("Image1") << "Image1" << QSize(77, 119);
-    QTest::newRow("Image2") << "Image2" << QSize(77, 119);
-    QTest::newRow("Image3") << "Image3" << QSize(49, 38);
-    QTest::newRow("Image4") << "Image4" << QSize(58, 58);
-    QTest::newRow("Image5") << "Image5" << QSize(58, 58);
-    QTest::newRow("Image6") << "Image6" << QSize(41, 41);
-    QTest::newRow("Image7") << "Image7" << QSize(45, 46);
+    for (const tolvane::design::Control& control : tolvane::design::Controls) {
+        if (control.kind == tolvane::design::Kind::Picture) {
+            const QString name = tolvane::ToQt(control.name);
+            QTest::addRow("%s", qPrintable(name)) << name << InPixels(control.place).size();
+        }
+    }
 }
 
 void TestHiDpi::picturesHaveTwiceThePixels()

@@ -7,6 +7,8 @@
 #include "in_pixels.h"
 #include "ui/alerts.h"
 #include "ui/form_description.h"
+#include "ui/std_text.h"
+#include "ui/tab_container.h"
 #include "window_fixture.h"
 
 #include <QComboBox>
@@ -20,6 +22,7 @@
 #include <QTabBar>
 #include <QtTest>
 
+#include <cstddef>
 #include <functional>
 
 using Edits = QList<QPair<QString, QString>>; // control name, text typed over it
@@ -30,86 +33,52 @@ Q_DECLARE_METATYPE(std::function<void(tolvane::Main&)>)
 
 namespace {
 
+namespace design = tolvane::design;
+
 // How the focus comes to the tab row.
 enum class Reach { StartUp, CtrlTab, AltIFromTheName, BackFromAbout };
 
-// Where a control stands: on the window's client area, or on a tab.
-enum Where { OnTheWindow = -1, VendorsTab, InfusionsTab, FoodsTab, DollsTab };
+// The tab a control is shown with, or OnEveryTab.
+constexpr int OnEveryTab = -1;
 
-struct Place {
-    const char* control;
-    Where where;
-    int left, top, width, height; // twips; a picture's width and height are its own size
-};
+int ShownWith(const design::Control& control)
+{
+    return control.container == design::Container::Window ? OnEveryTab
+                                                          : design::TabIndex(control.container);
+}
 
-// Where the design puts every control, measured from the top-left corner of
-// the client area below the menu bar, or for a control on a tab from the tab
-// container's, header row included.
-// clang-format off
-constexpr Place DesignedPlaces[] = {
-    {"SSTab1",        OnTheWindow,  120,  120,  4335, 3015},
-    {"Label8",        OnTheWindow,  120,  3240, 615,  255},
-    {"FamilyField",   OnTheWindow,  960,  3240, 855,  285},
-    {"Label9",        OnTheWindow,  120,  3600, 615,  255},
-    {"GenusField",    OnTheWindow,  960,  3600, 855,  285},
-    {"Label11",       OnTheWindow,  2160, 3600, 735,  255},
-    {"ClassField",    OnTheWindow,  2880, 3600, 1455, 285},
-    {"Label10",       OnTheWindow,  120,  3960, 735,  255},
-    {"SpeciesField",  OnTheWindow,  960,  3960, 855,  285},
-    {"Label5",        OnTheWindow,  120,  4320, 615,  255},
-    {"NameField",     OnTheWindow,  1080, 4320, 3375, 285},
-    {"Label6",        OnTheWindow,  120,  4680, 735,  255},
-    {"QuantityField", OnTheWindow,  1080, 4680, 3375, 285},
-    {"Label7",        OnTheWindow,  120,  5040, 735,  255},
-    {"UsedField",     OnTheWindow,  1080, 5040, 3375, 285},
-    {"ScriptField",   OnTheWindow,  120,  5400, 4335, 1215},
+// Where the design puts a control, in pixels from the top-left corner of the
+// client area below the menu bar: a control on a tab is placed from the tab
+// container's corner, header row included. A picture's size is its own.
+QRect DesignedPlace(const design::Control& control)
+{
+    const QRect place = InPixels(control.place);
+    if (control.container == design::Container::Window) {
+        return place;
+    }
+    return place.translated(InPixels(design::Controls[design::RowOf("SSTab1")].place).topLeft());
+}
 
-    {"Label12",       VendorsTab,   240,  480,  975,  255},
-    {"VendorField1",  VendorsTab,   1200, 480,  975,  285},
-    {"Command2",      VendorsTab,   2760, 480,  1335, 375},
-    {"Label13",       VendorsTab,   120,  960,  1695, 255},
-    {"Image1",        VendorsTab,   1920, 1080, 1155, 1785},
-    {"Image2",        VendorsTab,   3120, 1080, 1155, 1785},
-    {"VendorField2",  VendorsTab,   360,  1320, 1335, 285},
-    {"VendorField3",  VendorsTab,   360,  1680, 1335, 285},
-    {"VendorField4",  VendorsTab,   360,  2040, 1335, 285},
-    {"Option1",       VendorsTab,   120,  2520, 735,  195},
-    {"Option2",       VendorsTab,   960,  2520, 855,  195},
-
-    {"Image4",        InfusionsTab, 3240, 480,  870,  870},
-    {"Infusion(0)",   InfusionsTab, 240,  840,  1815, 315},
-    {"Amount(0)",     InfusionsTab, 2160, 840,  975,  315},
-    {"Infusion(1)",   InfusionsTab, 240,  1200, 1815, 315},
-    {"Amount(1)",     InfusionsTab, 2160, 1200, 975,  315},
-    {"Infusion(2)",   InfusionsTab, 240,  1560, 1815, 315},
-    {"Amount(2)",     InfusionsTab, 2160, 1560, 975,  315},
-    {"Image5",        InfusionsTab, 3240, 1680, 870,  870},
-    {"Infusion(3)",   InfusionsTab, 240,  1920, 1815, 315},
-    {"Amount(3)",     InfusionsTab, 2160, 1920, 975,  315},
-    {"Command3",      InfusionsTab, 240,  2400, 1815, 375},
-
-    {"Label1",        FoodsTab,     240,  480,  855,  255},
-    {"FoodField1",    FoodsTab,     1800, 480,  735,  285},
-    {"Command1",      FoodsTab,     2880, 480,  1215, 375},
-    {"Label2",        FoodsTab,     240,  840,  1095, 255},
-    {"FoodField2",    FoodsTab,     1800, 840,  735,  285},
-    {"Image3",        FoodsTab,     3000, 960,  735,  570},
-    {"Label3",        FoodsTab,     240,  1200, 1575, 255},
-    {"FoodField3",    FoodsTab,     1800, 1200, 735,  285},
-    {"Label4",        FoodsTab,     240,  1680, 3255, 375},
-    {"FoodField4",    FoodsTab,     240,  2040, 3855, 735},
-
-    {"Label14",       DollsTab,     240,  600,  855,  255},
-    {"DollsField1",   DollsTab,     1800, 600,  855,  285},
-    {"Label15",       DollsTab,     240,  960,  975,  255},
-    {"DollsField2",   DollsTab,     1800, 960,  855,  285},
-    {"Image6",        DollsTab,     3480, 1080, 615,  615},
-    {"Label16",       DollsTab,     240,  1320, 1455, 255},
-    {"DollsField3",   DollsTab,     1800, 1320, 855,  285},
-    {"Image7",        DollsTab,     3240, 1800, 675,  690},
-    {"Command4",      DollsTab,     840,  2280, 1215, 375},
-};
-// clang-format on
+// What the Tab key goes through with a tab shown, as the design numbers it:
+// the controls shown with that tab, the tab container reached at its headers,
+// of the option buttons the chosen one only, as in every group of them; and
+// round to the first again.
+QStringList DesignedFocusOrder(int tab, const QString& headers)
+{
+    const tolvane::ObjectFields start;
+    QStringList order;
+    for (const std::size_t row : design::FocusChain) {
+        const design::Control& control = design::Controls[row];
+        const bool shown = ShownWith(control) == OnEveryTab || ShownWith(control) == tab;
+        const bool unchosen =
+            control.kind == design::Kind::Option && start.*control.choice != control.chosenWhen;
+        if (shown && !unchosen) {
+            order << (control.kind == design::Kind::Tabs ? headers : tolvane::ToQt(control.name));
+        }
+    }
+    order << order.first();
+    return order;
+}
 
 constexpr const char* Checked = "checked";
 constexpr const char* Unchecked = "unchecked";
@@ -271,7 +240,7 @@ private slots:
     void startState();
     void designedPlaces_data();
     void designedPlaces();
-    void everyControlHasADesignedPlace();
+    void everyControlShownIsDesigned();
     void liveClass_data();
     void liveClass();
     void handTypedClassStaysUntilRecomputed();
@@ -340,12 +309,12 @@ void TestMainWindow::startState()
         QVERIFY2(!box->isReadOnly(), qPrintable(box->objectName()));
     }
     QCOMPARE(TabHeaders()->currentIndex(), 0);
-    QCOMPARE(Window().windowTitle(), QStringLiteral("Tolvane V 1.0"));
-    // The client area below the menu bar: 4575 x 6750 twips.
+    QCOMPARE(Window().windowTitle(), tolvane::ToQt(design::Title));
+    // The client area below the menu bar.
     QCOMPARE(Find(Window(), QStringLiteral("SSTab1"))->parentWidget()->size(),
-             InPixels(0, 0, 4575, 6750).size());
+             InPixels(design::ClientArea).size());
 
-    for (int i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < tolvane::ListCount; ++i) {
         auto* chemicals = Find<QComboBox>(Window(), QStringLiteral("Infusion(%1)").arg(i));
         auto* amounts = Find<QComboBox>(Window(), QStringLiteral("Amount(%1)").arg(i));
         for (QComboBox* list : {chemicals, amounts}) {
@@ -365,18 +334,18 @@ void TestMainWindow::startState()
 void TestMainWindow::designedPlaces_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("tab"); // the tab it stands on, or OnTheWindow
-    QTest::addColumn<QRect>("place");
+    QTest::addColumn<int>("tab");     // the tab it stands on, or OnEveryTab
+    QTest::addColumn<QRect>("place"); // in the client area
 
-    for (const Place& place : DesignedPlaces) {
-        QTest::newRow(place.control) << QString::fromLatin1(place.control) << int{place.where}
-                                     << InPixels(place.left, place.top, place.width, place.height);
+    for (const design::Control& control : design::Controls) {
+        const QString name = tolvane::ToQt(control.name);
+        QTest::addRow("%s", qPrintable(name))
+            << name << ShownWith(control) << DesignedPlace(control);
     }
 }
 
-// A control stands where the design puts it, measured on a tab from the tab
-// container's top-left corner, header row included, and is shown with its
-// tab only. A picture is shown whole, unscaled (its pixels are checked in
+// A control stands where the design puts it and is shown with its tab only.
+// A picture is shown whole, unscaled (its pixels are checked in
 // tst_start_cost).
 void TestMainWindow::designedPlaces()
 {
@@ -385,34 +354,46 @@ void TestMainWindow::designedPlaces()
     QFETCH(QRect, place);
 
     QWidget* tabs = Find(Window(), QStringLiteral("SSTab1"));
-    QWidget* container = tab == OnTheWindow ? tabs->parentWidget() : tabs;
+    QWidget* client = tabs->parentWidget();
     const QWidget* control = Find(Window(), name);
-    QVERIFY(container->isAncestorOf(control));
-    QCOMPARE(QRect(control->mapTo(container, QPoint(0, 0)), control->size()), place);
+    QVERIFY((tab == OnEveryTab ? client : tabs)->isAncestorOf(control));
+    QCOMPARE(QRect(control->mapTo(client, QPoint(0, 0)), control->size()), place);
     if (const auto* picture = qobject_cast<const QLabel*>(control);
         picture && !picture->pixmap().isNull()) {
         QCOMPARE(picture->pixmap().size(), place.size());
     }
     for (int shown = 0; shown < TabHeaders()->count(); ++shown) {
         TabHeaders()->setCurrentIndex(shown);
-        QCOMPARE(control->isVisible(), tab == OnTheWindow || tab == shown);
+        QCOMPARE(control->isVisible(), tab == OnEveryTab || tab == shown);
     }
 }
 
-// The places above are the design's, written out for every control the window has.
-void TestMainWindow::everyControlHasADesignedPlace()
+// What stands on the client area and on the tab pages is the design's
+// controls, every one, and nothing else: none escapes the places above. (The
+// option buttons stand in a group of their own, which draws nothing.)
+void TestMainWindow::everyControlShownIsDesigned()
 {
-    QStringList made;
-    for (const tolvane::design::Control& control : tolvane::design::Controls) {
-        made << QString::fromUtf8(control.name.data(), static_cast<qsizetype>(control.name.size()));
+    auto* tabs = Find<tolvane::TabContainer>(Window(), QStringLiteral("SSTab1"));
+    QList<QWidget*> containers = {tabs->parentWidget(),
+                                  Find(Window(), QStringLiteral("OptionGroup"))};
+    for (int tab = 0; tab < TabHeaders()->count(); ++tab) {
+        containers << tabs->Page(tab);
     }
-    QStringList placed;
-    for (const Place& place : DesignedPlaces) {
-        placed << QString::fromLatin1(place.control);
+    QStringList shown;
+    for (const QWidget* container : containers) {
+        for (const QWidget* child : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!containers.contains(child)) {
+                shown << child->objectName();
+            }
+        }
     }
-    made.sort();
-    placed.sort();
-    QCOMPARE(made, placed);
+    QStringList designed;
+    for (const design::Control& control : design::Controls) {
+        designed << tolvane::ToQt(control.name);
+    }
+    shown.sort();
+    designed.sort();
+    QCOMPARE(shown, designed);
 }
 
 void TestMainWindow::liveClass_data()
@@ -575,27 +556,13 @@ void TestMainWindow::focusOrder_data()
     QTest::addColumn<int>("tab");
     QTest::addColumn<QStringList>("order");
 
-    const QStringList common = {"ScriptField", "NameField",  "QuantityField", "UsedField",
-                                "FamilyField", "GenusField", "SpeciesField",  "ClassField"};
-    QTest::newRow("vendors") << 0
-                             << QStringList{"SSTab1Headers"} + common +
-                                    QStringList{"VendorField1", "Command2",     "VendorField2",
-                                                "VendorField3", "VendorField4", "Option1",
-                                                "SSTab1Headers"};
-    QTest::newRow("infusions") << 1
-                               << QStringList{"SSTab1Headers"} + common +
-                                      QStringList{"Infusion(0)",  "Infusion(1)", "Infusion(2)",
-                                                  "Infusion(3)",  "Command3",    "Amount(0)",
-                                                  "Amount(1)",    "Amount(2)",   "Amount(3)",
-                                                  "SSTab1Headers"};
-    QTest::newRow("foods") << 2
-                           << QStringList{"SSTab1Headers", "FoodField1", "FoodField2",
-                                          "FoodField3",    "FoodField4", "Command1"} +
-                                  common + QStringList{"SSTab1Headers"};
-    QTest::newRow("dolls") << 3
-                           << QStringList{"SSTab1Headers"} + common +
-                                  QStringList{"DollsField1", "Command4", "DollsField2",
-                                              "DollsField3", "SSTab1Headers"};
+    const QString headers = QStringLiteral("SSTab1Headers");
+    for (std::size_t tab = 0; tab < design::TabCaptions.size(); ++tab) {
+        const int index = static_cast<int>(tab);
+        QTest::addRow("%s",
+                      qPrintable(tolvane::ToQt(design::TabCaptions[tab]).remove(QLatin1Char('&'))))
+            << index << DesignedFocusOrder(index, headers);
+    }
 }
 
 void TestMainWindow::focusOrder()

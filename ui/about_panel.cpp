@@ -2,6 +2,7 @@
 
 #include "controls.h"
 #include "design_font.h"
+#include "form_description.h"
 #include "window_hints.h"
 
 #include <QCloseEvent>
@@ -16,7 +17,7 @@ About::About()
     setObjectName(QStringLiteral("About"));
     // Never drawn, but read by screen readers and window switchers.
     setWindowTitle(QString::fromUtf16(AboutTitle));
-    setFixedSize(Twips{0, 0, 4665, 3510}.Pixels().size());
+    setFixedSize(design::AboutPanel.Pixels().size());
     KeepOffTaskBar(this);
 
     // Where the design's faces are missing: a serif for the title, and the
@@ -58,7 +59,7 @@ About::About()
 
 void About::ShowAtItsPlace()
 {
-    move(Twips{2775, 1875, 0, 0}.Pixels().topLeft());
+    move(design::AboutPanel.Pixels().topLeft());
     show();
     // The window manager need not hand the keyboard to a window kept off the
     // task bar; without it, only a mouse could take the panel away.

@@ -238,9 +238,10 @@ void Form::Apply(const ObjectFields& values)
     }
 }
 
-std::array<QComboBox*, 4> Form::Lists(std::array<int, 4> ObjectFields::*positions) const
+std::array<QComboBox*, ListCount>
+Form::Lists(std::array<int, ListCount> ObjectFields::*positions) const
 {
-    std::array<QComboBox*, 4> lists{};
+    std::array<QComboBox*, ListCount> lists{};
     for (std::size_t row = 0; row < design::Controls.size(); ++row) {
         const design::Control& control = design::Controls[row];
         if (control.kind == Kind::List && control.positions == positions) {

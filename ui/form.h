@@ -55,8 +55,8 @@ public:
     void Apply(const ObjectFields& values);
 
     // The four lists whose positions fill one of the record's arrays, by index.
-    [[nodiscard]] std::array<QComboBox*, 4>
-    Lists(std::array<int, 4> ObjectFields::*positions) const;
+    [[nodiscard]] std::array<QComboBox*, ListCount>
+    Lists(std::array<int, ListCount> ObjectFields::*positions) const;
 
 private:
     [[nodiscard]] QWidget* Create(const design::Control& control, QWidget* client);

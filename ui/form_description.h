@@ -22,6 +22,8 @@ namespace tolvane::design {
 inline constexpr std::string_view Title = "Tolvane V 1.0";
 // The client area below the menu bar: where it first stands on the screen, and its size.
 inline constexpr Twips ClientArea{2820, 765, 4575, 6750};
+// The About panel, shown in the window's stead: its place on the screen, and its size.
+inline constexpr Twips AboutPanel{2775, 1875, 4665, 3510};
 
 // The window's common zone, or one of the four tabs of the tab container.
 enum class Container { Window, VendorsTab, InfusionsTab, FoodsTab, DollsTab };
@@ -31,6 +33,10 @@ inline constexpr std::string_view OptionGroupName = "What the vendor dispenses";
 
 inline constexpr std::array<std::string_view, 4> TabCaptions = {"&Vendors", "&Infusions", "&Foods",
                                                                 "&Dolls"};
+// The headers stand in one row along the top of the tab container, each a
+// fifth of its width and 20 pixels high, over the pages.
+inline constexpr int TabsPerRow = 5;
+inline constexpr int TabHeaderHeight = 20;
 
 enum class Kind { Tabs, Label, TextBox, MultiLineBox, Button, Option, List, Picture };
 
@@ -49,7 +55,7 @@ struct Control {
     std::string ObjectFields::*text = nullptr;
     bool ObjectFields::*choice = nullptr;
     bool chosenWhen = true;
-    std::array<int, 4> ObjectFields::*positions = nullptr;
+    std::array<int, ListCount> ObjectFields::*positions = nullptr;
     std::size_t index = 0;
 
     int tabOrder = NoFocus;          // only the order of the numbers matters
@@ -124,8 +130,8 @@ constexpr Control Option(std::string_view name, Container in, Twips place, std::
 }
 
 constexpr Control List(std::string_view name, Container in, Twips place,
-                       std::array<int, 4> ObjectFields::*positions, std::size_t index, int tabOrder,
-                       int newStep, std::string_view accessibleName)
+                       std::array<int, ListCount> ObjectFields::*positions, std::size_t index,
+                       int tabOrder, int newStep, std::string_view accessibleName)
 {
     Control list{name, Kind::List, in, place};
     list.accessibleName = accessibleName;

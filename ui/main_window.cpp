@@ -171,12 +171,12 @@ void Main::Form_Load()
 
 // One model serves every list of a kind; each list keeps its own position,
 // from the record's start values.
-void Main::FillLists(std::array<int, 4> ObjectFields::*positions,
+void Main::FillLists(std::array<int, ListCount> ObjectFields::*positions,
                      const LabelListModel::Labels& labels)
 {
     auto* model = new LabelListModel(labels, this);
-    const std::array<int, 4> startPositions = ObjectFields{}.*positions;
-    const std::array<QComboBox*, 4> lists = form_.Lists(positions);
+    const std::array<int, ListCount> startPositions = ObjectFields{}.*positions;
+    const std::array<QComboBox*, ListCount> lists = form_.Lists(positions);
     for (std::size_t index = 0; index < lists.size(); ++index) {
         lists[index]->setModel(model);
         lists[index]->setCurrentIndex(startPositions[index]);

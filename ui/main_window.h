@@ -56,7 +56,7 @@ private:
     void CreateKeys();
 
     void Form_Load();
-    void FillLists(std::array<int, 4> ObjectFields::*positions,
+    void FillLists(std::array<int, ListCount> ObjectFields::*positions,
                    const std::array<std::string_view, ListSize>& labels);
     void SetInfusion();
     void SetAmount();

@@ -1,5 +1,7 @@
 #include "tab_container.h"
 
+#include "form_description.h"
+
 #include <QApplication>
 #include <QProxyStyle>
 #include <QShortcut>
@@ -13,8 +15,8 @@
 namespace tolvane {
 namespace {
 
-constexpr int TabsPerRow = 5;
-constexpr int HeaderHeight = 20;
+using design::TabHeaderHeight;
+using design::TabsPerRow;
 
 // The style's padding around a header caption is meant for wider headers; a
 // fifth of the container leaves room for the caption only with less of it.
@@ -73,7 +75,7 @@ public:
 protected:
     QSize tabSizeHint(int) const override
     {
-        return {parentWidget()->width() / TabsPerRow, HeaderHeight};
+        return {parentWidget()->width() / TabsPerRow, TabHeaderHeight};
     }
     QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
 
@@ -159,7 +161,7 @@ QWidget* TabContainer::Page(int index) const
 void TabContainer::resizeEvent(QResizeEvent*)
 {
     pages_->setGeometry(rect());
-    tabBar_->setGeometry(0, 0, width(), HeaderHeight);
+    tabBar_->setGeometry(0, 0, width(), TabHeaderHeight);
 }
 
 void TabContainer::paintEvent(QPaintEvent*)
@@ -167,7 +169,7 @@ void TabContainer::paintEvent(QPaintEvent*)
     QStylePainter painter(this);
     QStyleOptionTabWidgetFrame frame;
     frame.initFrom(this);
-    frame.rect = rect().adjusted(0, HeaderHeight - 1, 0, 0);
+    frame.rect = rect().adjusted(0, TabHeaderHeight - 1, 0, 0);
     frame.tabBarSize = tabBar_->sizeHint();
     frame.tabBarRect = tabBar_->geometry();
     frame.shape = tabBar_->shape();

@@ -1,55 +1,75 @@
-// Where a user finds things on the screen: the window's client area (below
-// the menu bar) stands at a fixed place, and each control at its designed
-// place in twips (15 to a pixel). The points are the controls' centres, in
-// pixels of the client area.
+// Where a user finds things on the screen, from the form description: the
+// window's client area (below the menu bar) stands at a fixed place, and each
+// control at its designed place in twips (15 to a pixel). The points are the
+// controls' centres, in pixels of the client area.
 #pragma once
+
+#include "in_pixels.h"
+#include "ui/form_description.h"
 
 #include <QPoint>
 #include <QRect>
 
+#include <string_view>
+
 namespace place {
 
-inline constexpr QPoint ClientOnScreen{188, 51};
+using tolvane::design::Container;
 
-constexpr QPoint InClient(int left, int top, int width, int height)
+// The client area on the screen.
+inline constexpr QRect Client = InPixels(tolvane::design::ClientArea);
+inline constexpr QPoint ClientOnScreen = Client.topLeft();
+
+// A control's place in the client area; a control on a tab is placed from the
+// tab container's top-left corner, header row included.
+constexpr QRect InClient(std::string_view name)
 {
-    return {(left + width / 2) / 15, (top + height / 2) / 15};
+    using tolvane::design::Controls;
+    using tolvane::design::RowOf;
+    const tolvane::design::Control& control = Controls[RowOf(name)];
+    const QRect place = InPixels(control.place);
+    if (control.container == Container::Window) {
+        return place;
+    }
+    return place.translated(InPixels(Controls[RowOf("SSTab1")].place).topLeft());
 }
 
-// Tab controls are placed relative to the tab container, at client 8, 8.
-constexpr QPoint InTab(int left, int top, int width, int height)
+constexpr QPoint Centre(std::string_view name)
 {
-    return QPoint{8, 8} + InClient(left, top, width, height);
+    return InClient(name).center();
 }
 
-// The four headers share the container's width in fifths of 57 pixels.
+// The headers share the container's top row, each a fifth of its width.
 constexpr QPoint TabHeader(int index)
 {
-    return {8 + 57 * index + 28, 18};
+    const QRect tabs = InClient("SSTab1");
+    const int width = tabs.width() / tolvane::design::TabsPerRow;
+    return QRect(tabs.left() + index * width, tabs.top(), width, tolvane::design::TabHeaderHeight)
+        .center();
 }
-inline constexpr int VendorsTab = 0;
-inline constexpr int InfusionsTab = 1;
-inline constexpr int FoodsTab = 2;
-inline constexpr int DollsTab = 3;
+inline constexpr int VendorsTab = tolvane::design::TabIndex(Container::VendorsTab);
+inline constexpr int InfusionsTab = tolvane::design::TabIndex(Container::InfusionsTab);
+inline constexpr int FoodsTab = tolvane::design::TabIndex(Container::FoodsTab);
+inline constexpr int DollsTab = tolvane::design::TabIndex(Container::DollsTab);
 
-inline constexpr QPoint FamilyField = InClient(960, 3240, 855, 285);
-inline constexpr QPoint GenusField = InClient(960, 3600, 855, 285);
-inline constexpr QPoint SpeciesField = InClient(960, 3960, 855, 285);
-inline constexpr QPoint NameField = InClient(1080, 4320, 3375, 285);
-inline constexpr QPoint QuantityField = InClient(1080, 4680, 3375, 285);
-inline constexpr QPoint ScriptField = InClient(120, 5400, 4335, 1215);
+inline constexpr QPoint FamilyField = Centre("FamilyField");
+inline constexpr QPoint GenusField = Centre("GenusField");
+inline constexpr QPoint SpeciesField = Centre("SpeciesField");
+inline constexpr QPoint NameField = Centre("NameField");
+inline constexpr QPoint QuantityField = Centre("QuantityField");
+inline constexpr QPoint ScriptField = Centre("ScriptField");
 
-inline constexpr QPoint Command2 = InTab(2760, 480, 1335, 375);
-inline constexpr QPoint VendorField2 = InTab(360, 1320, 1335, 285);
-inline constexpr QPoint Option2 = InTab(960, 2520, 855, 195);
+inline constexpr QPoint Command2 = Centre("Command2");
+inline constexpr QPoint VendorField2 = Centre("VendorField2");
+inline constexpr QPoint Option2 = Centre("Option2");
 
-inline constexpr QPoint Infusion1 = InTab(240, 1200, 1815, 315);
-inline constexpr QPoint Amount1 = InTab(2160, 1200, 975, 315);
+inline constexpr QPoint Infusion1 = Centre("Infusion(1)");
+inline constexpr QPoint Amount1 = Centre("Amount(1)");
 
-inline constexpr QPoint Command1 = InTab(2880, 480, 1215, 375);
-inline constexpr QPoint FoodField4 = InTab(240, 2040, 3855, 735);
+inline constexpr QPoint Command1 = Centre("Command1");
+inline constexpr QPoint FoodField4 = Centre("FoodField4");
 
-inline constexpr QPoint DollsField2 = InTab(1800, 960, 855, 285);
+inline constexpr QPoint DollsField2 = Centre("DollsField2");
 
 // The menu bar fills the window above the client area. Its first title
 // begins a few pixels in from the left, after the style's margin; the other
@@ -67,6 +87,6 @@ inline constexpr MenuItem QuitItem{0, 2};
 inline constexpr MenuItem AboutItem{1, 0};
 
 // The About panel's fixed place and size on the screen.
-inline constexpr QRect AboutOnScreen{185, 125, 311, 234};
+inline constexpr QRect AboutOnScreen = InPixels(tolvane::design::AboutPanel);
 
 } // namespace place

@@ -1,5 +1,6 @@
 #include "tolvane_app.h"
 
+#include "ui/std_text.h"
 #include "window_facts.h"
 #include "x_session.h"
 
@@ -30,7 +31,7 @@ TolvaneApp::TolvaneApp(const XSession& x, const QStringList& launcher)
         process_.start(launcher.first(), launcher.mid(1) << binary);
     }
     if (process_.waitForStarted()) {
-        window_ = WaitForWindow(QStringLiteral("Tolvane V 1.0")).value_or(QString());
+        window_ = WaitForWindow(tolvane::ToQt(tolvane::design::Title)).value_or(QString());
     }
 }
 

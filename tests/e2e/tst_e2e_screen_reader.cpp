@@ -4,6 +4,7 @@
 // screen_reader.py, run anew for each question. The test process connects
 // to neither X nor D-Bus.
 #include "tolvane_app.h"
+#include "ui/std_text.h"
 #include "x_session_test.h"
 
 #include <QStandardPaths>
@@ -19,7 +20,7 @@ namespace {
 const QString Python = QStringLiteral("/usr/bin/python3");
 const QString BusLauncher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
 
-const QString MainWindow = QStringLiteral("frame|Tolvane V 1.0");
+const QString MainWindow = QStringLiteral("frame|") + tolvane::ToQt(tolvane::design::Title);
 
 // Why this machine cannot read the program as a screen reader does, if it cannot.
 QString Missing()

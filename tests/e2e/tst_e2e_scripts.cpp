@@ -3,6 +3,7 @@
 #include "designed_places.h"
 #include "expected_files.h"
 #include "tolvane_app.h"
+#include "ui/std_text.h"
 #include "x_session_test.h"
 
 #include <QtTest>
@@ -22,7 +23,10 @@ private slots:
 void TestE2eScripts::startsWithTitleAndSavesAnEmptyScript()
 {
     const TolvaneApp app(X());
-    QVERIFY2(app.Started(), "no window titled \"Tolvane V 1.0\"");
+    QVERIFY2(
+        app.Started(),
+        qPrintable(
+            QStringLiteral("no window titled \"%1\"").arg(tolvane::ToQt(tolvane::design::Title))));
     QCOMPARE(app.SaveAndRead(QStringLiteral("New Object.cos")), QByteArray("\"\"\r\n"));
 }
 

@@ -4,6 +4,7 @@
 #include "expected_files.h"
 #include "icon_theme.h"
 #include "tolvane_app.h"
+#include "ui/std_text.h"
 #include "window_facts.h"
 #include "x_session_test.h"
 
@@ -52,16 +53,16 @@ void TestE2eWindow::mainWindowIsAFixedToolWindow()
 {
     const TolvaneApp app(X());
     QVERIFY(app.Started());
-    QCOMPARE(Title(X(), app.Window()), QStringLiteral("Tolvane V 1.0"));
+    QCOMPARE(Title(X(), app.Window()), tolvane::ToQt(tolvane::design::Title));
     // It opens ready for the keyboard.
     QVERIFY(WaitUntil("the main window to have the keyboard",
                       [&] { return app.ActiveWindow() == app.Window(); }));
 
-    // The top-level holds the menu bar and, below it, the 305 x 450 client
-    // area whose top-left stands at its designed place.
+    // The top-level holds the menu bar and, below it, the client area at its
+    // designed place and size.
     const auto state = State(X(), app.Window());
     QVERIFY(state);
-    const QRect client(place::ClientOnScreen, QSize(305, 450));
+    const QRect client = place::Client;
     QCOMPARE(state->geometry.left(), client.left());
     QCOMPARE(state->geometry.right(), client.right());
     QCOMPARE(state->geometry.bottom(), client.bottom());
@@ -90,16 +91,16 @@ void TestE2eWindow::mainWindowIsAFixedToolWindow()
 
 void TestE2eWindow::scriptFieldEndsAtItsDesignedBottom_data()
 {
-    // The box's designed bottom is 5400 + 1215 twips = pixel row 441 of the
-    // client area. A click inside the box puts what is typed next into the
-    // script; a click below it leaves the keys to the name field clicked before.
+    // A click inside the box puts what is typed next into the script; a click
+    // below it leaves the keys to the name field clicked before.
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QByteArray>("saved");
+    const int bottom = place::InClient("ScriptField").bottom();
     QTest::newRow("last row of the box")
-        << 440 << QStringLiteral("New Object.cos") << QByteArray("\"z\"\r\n");
+        << bottom << QStringLiteral("New Object.cos") << QByteArray("\"z\"\r\n");
     QTest::newRow("first row below it")
-        << 441 << QStringLiteral("New Objectz.cos") << QByteArray("\"\"\r\n");
+        << bottom + 1 << QStringLiteral("New Objectz.cos") << QByteArray("\"\"\r\n");
 }
 
 void TestE2eWindow::scriptFieldEndsAtItsDesignedBottom()

@@ -4,11 +4,13 @@ scripts/with-x-server starts, used as a user would: the window at its
 designed place and size, the vendor tab's Generate, File > Save COS and the
 bytes it writes, a save that fails and its warning, the About panel, Quit.
 
-tst_e2e_wine.py TOLVANE_EXE WINDOW_RECTS_EXE WINE_PREFIX
+tst_e2e_wine.py TOLVANE_EXE WINDOW_RECTS_EXE WINE_PREFIX FORM_PLACES
 
 Keys and clicks go in through X with xdotool; where a window stands, Windows
 itself tells (window_rects.exe). The prefix is the test's own, so that it
-never shares a Wine server with the unit tests."""
+never shares a Wine server with the unit tests. Where the window and its
+controls stand, and its title, come from FORM_PLACES, which the build writes
+out of the form description (ui/form_places.cpp)."""
 import os
 import pathlib
 import re
@@ -20,25 +22,43 @@ import time
 
 HERE = pathlib.Path(__file__).resolve().parent
 WINE_RUN = HERE.parent.parent / "scripts" / "wine-run"
-PROGRAM, WINDOW_RECTS, PREFIX = sys.argv[1:4]
+PROGRAM, WINDOW_RECTS, PREFIX, FORM_PLACES = sys.argv[1:5]
 ENVIRONMENT = dict(os.environ, WINEPREFIX=PREFIX, WINEDEBUG="-all")
-MAIN_TITLE = "Tolvane V 1.0"
 
+
+def ReadPlaces(path):
+    """The form's places, one fact a line: "title TEXT", or a kind, a name
+    for a tab or a control, and a place as left, top, width and height in
+    pixels. Gives the title and {(kind, name): (left, top, width, height)}."""
+    title, places = None, {}
+    for line in pathlib.Path(path).read_text(encoding="utf-8").splitlines():
+        if not line or line.startswith("#"):
+            continue
+        kind, _, rest = line.partition(" ")
+        if kind == "title":
+            title = rest
+            continue
+        words = rest.split()
+        name = words[0] if kind in ("tab", "control") else None
+        places[kind, name] = tuple(int(number) for number in words[-4:])
+    return title, places
+
+
+def Centre(place):
+    left, top, width, height = place
+    return (left + width // 2, top + height // 2)
+
+
+MAIN_TITLE, PLACES = ReadPlaces(FORM_PLACES)
 # The designed client area (below the menu bar), on the screen, in pixels.
-CLIENT_ON_SCREEN = (188, 51)
-CLIENT_SIZE = (305, 450)
+CLIENT_ON_SCREEN = PLACES["client", None][:2]
+CLIENT_SIZE = PLACES["client", None][2:]
 # The About panel's designed place and size on the screen.
-ABOUT_ON_SCREEN = (185, 125, 311, 234)
-
-
-def InTab(left, top, width, height):
-    """The centre of a control on a tab, in pixels of the client area."""
-    return (8 + (left + width // 2) // 15, 8 + (top + height // 2) // 15)
-
-
-VENDORS_TAB_HEADER = (8 + 28, 18)
-COMMAND2 = InTab(2760, 480, 1335, 375)
-NAME_FIELD = ((1080 + 3375 // 2) // 15, (4320 + 285 // 2) // 15)
+ABOUT_ON_SCREEN = PLACES["about", None]
+# Points in pixels of the client area.
+VENDORS_TAB_HEADER = Centre(PLACES["tab", "Vendors"])
+COMMAND2 = Centre(PLACES["control", "Command2"])
+NAME_FIELD = Centre(PLACES["control", "NameField"])
 FIRST_MENU_TITLE = 10
 
 failures = []
@@ -68,7 +88,8 @@ def WaitUntil(condition, seconds=20):
 
 def VisibleWindow(title):
     """The X window of the program's visible window with exactly that title."""
-    found = Tool("xdotool", "search", "--onlyvisible", "--name", f"^{title}$")
+    exactly = re.sub(r"[][.*+?^$(){}|\\]", r"\\\g<0>", title)
+    found = Tool("xdotool", "search", "--onlyvisible", "--name", f"^{exactly}$")
     return found.split()[0] if found else None
 
 

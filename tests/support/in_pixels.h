@@ -3,6 +3,8 @@
 // numbers themselves.
 #pragma once
 
+#include "ui/twips.h"
+
 #include <QRect>
 
 constexpr QRect InPixels(int left, int top, int width, int height)
@@ -10,4 +12,9 @@ constexpr QRect InPixels(int left, int top, int width, int height)
     constexpr int twipsPerPixel = 1440 / 96;
     return {left / twipsPerPixel, top / twipsPerPixel, width / twipsPerPixel,
             height / twipsPerPixel};
+}
+
+constexpr QRect InPixels(tolvane::Twips place)
+{
+    return InPixels(place.left, place.top, place.width, place.height);
 }

@@ -23,8 +23,9 @@ class TestApplication : public QObject {
 
 private slots:
     void setUpBeforeAnyWindow();
-    void survivesAFailedWrite_data();
-    void survivesAFailedWrite();
+#ifndef Q_OS_WIN
+    void survivesAWritePastTheFileSizeLimit();
+#endif
     void windowIsAnnouncedAsAWindow();
     void qtTextsInTheUsersLanguage();
 };
@@ -40,27 +41,15 @@ void TestApplication::setUpBeforeAnyWindow()
     QVERIFY(!QGuiApplication::quitOnLastWindowClosed());
 }
 
-void TestApplication::survivesAFailedWrite_data()
-{
-#ifdef Q_OS_WIN
-    QSKIP("Windows sends no signal for a failed write");
-#else
-    QTest::addColumn<int>("signal");
-    QTest::newRow("past a file-size limit") << SIGXFSZ;
-    QTest::newRow("into a FIFO whose reader left") << SIGPIPE;
-#endif
-}
-
-// The write then fails with an error the save reports.
-void TestApplication::survivesAFailedWrite()
-{
 #ifndef Q_OS_WIN
-    QFETCH(int, signal);
+// A save past a file-size limit fails with an error the save reports.
+void TestApplication::survivesAWritePastTheFileSizeLimit()
+{
     struct sigaction action {};
-    QCOMPARE(sigaction(signal, nullptr, &action), 0);
+    QCOMPARE(sigaction(SIGXFSZ, nullptr, &action), 0);
     QVERIFY(action.sa_handler == SIG_IGN);
-#endif
 }
+#endif
 
 void TestApplication::windowIsAnnouncedAsAWindow()
 {

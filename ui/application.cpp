@@ -50,10 +50,6 @@ Application::Application(int& argc, char** argv)
     // reported, not kill the program.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
-#ifdef SIGPIPE
-    // Nor a FIFO whose reader went away in the middle of a save.
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
     // Qt's own texts (the script box's context menu, the buttons of a
     // warning) in the user's language, where Qt's translations are installed.
     // The program's own texts are the design's and are not translated.

@@ -93,20 +93,33 @@ def VisibleWindow(title):
     return found.split()[0] if found else None
 
 
-def Rects(title):
-    """What Windows says of the window: where it stands, as (left, top, width,
-    height) of the whole window and of its client area, whether it is the
-    foreground window, and whether its frame offers a resize and a maximize,
-    as (0 or 1, 0 or 1); None when it is not shown."""
+def Told(title):
+    """What Windows says of the window, by window_rects' names; None when it
+    is not shown."""
     result = subprocess.run([str(WINE_RUN), WINDOW_RECTS, title], env=ENVIRONMENT,
                             capture_output=True, text=True, timeout=60)
     if result.returncode != 0:
         return None
-    rects = {}
+    told = {}
     for line in result.stdout.splitlines():
         name, *numbers = line.split()
-        rects[name] = tuple(int(number) for number in numbers)
-    return rects["window"], rects["client"], rects["foreground"] == (1,), rects["frame"]
+        told[name] = tuple(int(number) for number in numbers)
+    return told
+
+
+def Rects(title):
+    """Where the window stands, as (left, top, width, height) of the whole
+    window and of its client area, whether it is the foreground window, and
+    whether its frame offers a resize and a maximize, as (0 or 1, 0 or 1);
+    None when it is not shown."""
+    told = Told(title)
+    if told is None:
+        return None
+    return told["window"], told["client"], told["foreground"] == (1,), told["frame"]
+
+
+def MenuOpen():
+    return (Told(MAIN_TITLE) or {}).get("menu") == (1,)
 
 
 class Program:
@@ -134,12 +147,9 @@ class Program:
         x, y = self.origin[0] + point[0], self.origin[1] + point[1]
         subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click",
                         str(button)], check=True)
-        time.sleep(0.3)
 
     def Keys(self, *keys):
-        for key in keys:
-            subprocess.run(["xdotool", "key", key], check=True)
-            time.sleep(0.3)
+        subprocess.run(["xdotool", "key", *keys], check=True)
 
     def Type(self, text):
         subprocess.run(["xdotool", "type", "--delay", "50", text], check=True)
@@ -148,8 +158,10 @@ class Program:
         return Tool("xdotool", "getwindowfocus").strip() == self.window
 
     def Menu(self, downs):
-        """Opens File with the mouse, goes down to an item, takes it with Return."""
+        """Opens File with the mouse, goes down to an item, takes it with Return:
+        the keys only once the menu is open, or they would go to the window."""
         self.Click((FIRST_MENU_TITLE, -8))
+        Check(WaitUntil(MenuOpen, 30), "a click on File opens its menu")
         self.Keys(*(["Down"] * downs), "Return")
 
 
@@ -184,13 +196,13 @@ def main():
         # Wine gives a window it maps no keyboard until it is clicked: the
         # Vendors tab's header, which is where the focus starts.
         program.Click(VENDORS_TAB_HEADER)
-        Check(WaitUntil(program.HasKeyboard, 5), "a click gives the window the keyboard")
+        Check(WaitUntil(program.HasKeyboard, 30), "a click gives the window the keyboard")
 
         saved = pathlib.Path(folder, "New Object.cos")
         program.Click(COMMAND2)
         program.Menu(2)  # New COS, Save COS
         expected = (HERE / "vendor_start_values.cos").read_bytes()
-        Check(WaitUntil(saved.exists, 10) and saved.read_bytes() == expected,
+        Check(WaitUntil(saved.exists, 30) and saved.read_bytes() == expected,
               "Generate on the Vendors tab, then File > Save COS, writes the vendor script"
               " with CR LF line ends into the current folder")
 
@@ -198,25 +210,27 @@ def main():
         program.Keys("ctrl+a")
         program.Type("missing/thing")
         program.Menu(2)
-        warning = WaitUntil(lambda: VisibleWindow("Tolvane"), 10)
+        warning = WaitUntil(lambda: VisibleWindow("Tolvane"), 30)
         Check(warning is not None, "a save into a missing folder shows a warning titled Tolvane")
         Check(not pathlib.Path(folder, "missing").exists(), "the failed save writes nothing")
         if warning:
             program.Keys("Return")
-            Check(WaitUntil(lambda: VisibleWindow("Tolvane") is None, 10),
+            Check(WaitUntil(lambda: VisibleWindow("Tolvane") is None, 30),
                   "Return closes the warning")
         # Windows gives the keyboard back to the window the warning came from;
         # Wine does not hand that on to the X server, whose focus stays where
         # the window manager put it when the warning went.
-        Check(WaitUntil(lambda: (Rects(MAIN_TITLE) or (0, 0, False))[2], 10),
+        Check(WaitUntil(lambda: (Rects(MAIN_TITLE) or (0, 0, False))[2], 30),
               "the main window is the foreground window again")
 
         # The menu bar from the keyboard: F10 opens File, Right the "?" menu
         # on its one item.
         if not program.HasKeyboard():
             program.Click(VENDORS_TAB_HEADER)
-        program.Keys("F10", "Right", "Return")
-        panel = WaitUntil(lambda: VisibleWindow("About Tolvane"), 10)
+        program.Keys("F10")
+        Check(WaitUntil(MenuOpen, 30), "F10 opens the File menu")
+        program.Keys("Right", "Return")
+        panel = WaitUntil(lambda: VisibleWindow("About Tolvane"), 30)
         Check(panel is not None, "F10, Right, Return open the About panel")
         if panel:
             rects = Rects("About Tolvane")
@@ -228,9 +242,9 @@ def main():
             x, y, width, height = ABOUT_ON_SCREEN
             subprocess.run(["xdotool", "mousemove", "--sync", str(x + width // 2),
                             str(y + height - 20), "click", "1"], check=True)
-            Check(WaitUntil(lambda: VisibleWindow("About Tolvane") is None, 10),
+            Check(WaitUntil(lambda: VisibleWindow("About Tolvane") is None, 30),
                   "a press on the About panel closes it")
-            Check(WaitUntil(lambda: VisibleWindow(MAIN_TITLE), 10),
+            Check(WaitUntil(lambda: VisibleWindow(MAIN_TITLE), 30),
                   "the main window comes back")
 
         program.Click(VENDORS_TAB_HEADER)

@@ -93,7 +93,8 @@ constexpr std::uint32_t ArgumentOffset(std::size_t index)
 
 struct Number {
     long call;
-    int flagsArgument = -1; // the open flags' argument, for OpenUnnamed
+    int flagsArgument = -1; // the open flags' argument, for the opens
+    unsigned flags = 0;     // the flags it asks for, all of them
 };
 
 std::vector<Number> NumbersOf(Call call)
@@ -119,9 +120,33 @@ std::vector<Number> NumbersOf(Call call)
     case Call::OpenUnnamed:
         return {
 #ifdef __NR_open
-            {__NR_open, 1},
+            {__NR_open, 1, O_TMPFILE},
 #endif
-            {__NR_openat, 2}};
+            {__NR_openat, 2, O_TMPFILE}};
+    case Call::OpenNew:
+        return {
+#ifdef __NR_open
+            {__NR_open, 1, O_CREAT},
+#endif
+            {__NR_openat, 2, O_CREAT}};
+    case Call::OpenPath:
+        return {
+#ifdef __NR_open
+            {__NR_open, 1, O_PATH},
+#endif
+            {__NR_openat, 2, O_PATH}};
+    case Call::ReadLink:
+        return {
+#ifdef __NR_readlink
+            {__NR_readlink},
+#endif
+            {__NR_readlinkat}};
+    case Call::Link:
+        return {
+#ifdef __NR_link
+            {__NR_link},
+#endif
+            {__NR_linkat}};
     }
     return {};
 }
@@ -131,7 +156,7 @@ bool Meets(const Fault& fault, const seccomp_data& call)
     for (const Number& number : NumbersOf(fault.call)) {
         if (call.nr == number.call &&
             (number.flagsArgument < 0 ||
-             (call.args[number.flagsArgument] & O_TMPFILE) == static_cast<unsigned>(O_TMPFILE))) {
+             (call.args[number.flagsArgument] & number.flags) == number.flags)) {
             return true;
         }
     }
@@ -163,8 +188,8 @@ void FillFilter(Filter& filter, const std::vector<Fault>& faults, bool notify)
             }
             filter.JumpIfEqual(static_cast<std::uint32_t>(number.call), 0, 3);
             filter.Load(ArgumentOffset(static_cast<std::size_t>(number.flagsArgument)));
-            filter.And(O_TMPFILE);
-            filter.JumpIfEqual(O_TMPFILE, answer, 0);
+            filter.And(number.flags);
+            filter.JumpIfEqual(number.flags, answer, 0);
         }
     }
 }
@@ -206,6 +231,15 @@ void Supervise(int listener, const std::vector<Fault>& faults, const std::vector
                 }
             }
             ++used[index];
+            if (fault.meanwhile) {
+                Arguments arguments{};
+                std::copy(std::begin(request.data.args), std::end(request.data.args),
+                          arguments.begin());
+                fault.meanwhile(arguments);
+            }
+            if (fault.error == GoesOn) {
+                break;
+            }
             if (fault.error == 0) {
                 // Killed as the filter would kill it, whatever handler the
                 // parent had.
@@ -224,9 +258,10 @@ void Supervise(int listener, const std::vector<Fault>& faults, const std::vector
 // In the child: puts the faults in place, or says why it could not.
 bool InstallFaults(const std::vector<Fault>& faults)
 {
-    // A filter has no memory and sees no file: the supervisor decides those.
+    // A filter has no memory, sees no file and does nothing: the supervisor
+    // decides those.
     const bool notify = std::any_of(faults.begin(), faults.end(), [](const Fault& fault) {
-        return !fault.file.isEmpty() || fault.times > 0;
+        return !fault.file.isEmpty() || fault.times > 0 || fault.meanwhile;
     });
     Filter filter;
     FillFilter(filter, faults, notify);

@@ -3,14 +3,18 @@
 // makes the call fail with a chosen errno, and sends its answer back to the
 // parent through a pipe. A fault meant for one file only, or for its first
 // calls only, is decided by a thread of the child's that the filter asks
-// about each such call.
+// about each such call; that thread also does what another program would do
+// just before a call, while the call waits.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 // The system calls a fault can be put on; each stands for its whole family.
@@ -20,17 +24,31 @@ enum class Call {
     Sync,          // fsync, fdatasync
     ListDirectory, // getdents, getdents64: reading a directory's entries
     OpenUnnamed,   // open and openat asking for O_TMPFILE
+    OpenNew,       // open and openat asking for O_CREAT
+    OpenPath,      // open and openat asking for O_PATH
+    ReadLink,      // readlink, readlinkat
+    Link,          // link, linkat
 };
+
+// A fault's error that lets the call go on, once what is done meanwhile is done.
+constexpr int GoesOn = -1;
+
+// A call's arguments as the kernel has them: numbers, descriptors and
+// addresses in the calling process.
+using Arguments = std::array<std::uint64_t, 6>;
 
 struct Fault {
     Call call;
-    int error; // 0: the process is killed at the call
+    int error; // 0: the process is killed at the call; GoesOn: it goes on
     // Only on this file (or folder), for the calls made on a descriptor
     // (Write, Sync); empty: on any. The file the name leads to when the child
     // starts is the one meant, whatever its names later.
     QString file;
     // How many of the calls it meets it is on, from the first; 0: all.
     int times = 0;
+    // Done just before the call, by a thread of the same process that the
+    // filter does not reach, as another program would do it.
+    std::function<void(const Arguments& arguments)> meanwhile;
 
     [[nodiscard]] Fault Once() const
     {
@@ -48,6 +66,16 @@ inline Fault KillAt(Call call, const QString& file = {})
 inline Fault Fail(Call call, int error, const QString& file = {})
 {
     return {call, error, file, 0};
+}
+
+inline Fault Meanwhile(Call call, std::function<void(const Arguments& arguments)> done)
+{
+    return {call, GoesOn, {}, 0, std::move(done)};
+}
+
+inline Fault Meanwhile(Call call, const std::function<void()>& done)
+{
+    return Meanwhile(call, [done](const Arguments&) { done(); });
 }
 
 class ChildProcess {

@@ -358,6 +358,9 @@ void SaveFixture::Run()
         QCOMPARE(WithoutOwner(after.acl), WithoutOwner(before.acl));
         break;
     }
+    case File::Theirs:
+        QVERIFY(after.exists);
+        break;
     }
 
     if (row.check) {

@@ -134,12 +134,13 @@ void Nothing(Stage& stage);
 enum class Saver { Root, User };
 // What the name leads to afterwards.
 enum class File {
-    None,  // no file, before or after
-    Made,  // a new file, the saver's, with the usual mode
-    Same,  // the same file as before, untouched: its names, owner, mode, ACL, attributes, flags
-    New,   // a new file of one name in its place, with the old one's owner, mode, ACL,
-           // attributes and the flags a user may set
-    Taken, // as New, but the saver's: the old file was another user's
+    None,   // no file, before or after
+    Made,   // a new file, the saver's, with the usual mode
+    Same,   // the same file as before, untouched: its names, owner, mode, ACL, attributes, flags
+    New,    // a new file of one name in its place, with the old one's owner, mode, ACL,
+            // attributes and the flags a user may set
+    Taken,  // as New, but the saver's: the old file was another user's
+    Theirs, // what another program put there during the save: the holds say what it holds
 };
 enum class Bytes {
     Old,            // what the set-up wrote

@@ -1,6 +1,7 @@
 // ReplaceFile on file systems of their own, mounted for the row: read-only
-// ones, full ones, directories with flags, a file mounted over the name, and
-// FUSE, which has no unnamed files.
+// ones, full ones, directories with flags, a file mounted over the name, XFS,
+// which shows root an ACL twice, and FUSE, which has no unnamed files and may
+// keep no extended attributes.
 #include "save_harness.h"
 #include "save_setups.h"
 
@@ -94,9 +95,41 @@ void FileBindMountedOverName(Stage& stage)
     Mount(stage, source.constData(), QStringLiteral("x.cos"), nullptr, MS_BIND);
 }
 
-// A FUSE view of `real` at `view`, by bindfs: no unnamed files there, and
-// every rename goes through the daemon.
-void Fuse(Stage& stage)
+// An XFS file system of its own at `xfs`, from an image file beside it.
+void Xfs(Stage& stage)
+{
+    if (!stage.NeedRoot("to mount")) {
+        return;
+    }
+    QFile image(QStringLiteral("xfs.img"));
+    // XFS's smallest; the file holds only what is written.
+    QVERIFY(image.open(QIODevice::WriteOnly) && image.resize(300 << 20));
+    image.close();
+    QVERIFY(QDir().mkdir(QStringLiteral("xfs")));
+    if (!Try(stage, QStringLiteral("mkfs.xfs"), {"-q", "xfs.img"}) ||
+        !Try(stage, QStringLiteral("mount"), {"-t", "xfs", "-o", "loop", "xfs.img", "xfs"})) {
+        return;
+    }
+    stage.Later([path = QFile::encodeName(stage.Path("xfs"))] {
+        if (umount2(path.constData(), 0) != 0) {
+            umount2(path.constData(), MNT_DETACH);
+        }
+    });
+}
+
+// XFS shows root an ACL under two names, one for each name space: the new
+// file inherits one from the folder that the old file lacks.
+void FileInFolderWithDefaultAclOnXfs(Stage& stage)
+{
+    Xfs(stage);
+    if (stage.skip.isEmpty() && WriteOld(stage, QStringLiteral("xfs/x.cos"))) {
+        Try(stage, QStringLiteral("setfacl"), {"-d", "-m", "u:nobody:rwx", "xfs"});
+    }
+}
+
+// A FUSE view of `real` at `view`, by bindfs with these options: no unnamed
+// files there, and every rename goes through the daemon.
+void BindFs(Stage& stage, const QStringList& options)
 {
     if (!stage.NeedRoot("to mount")) {
         return;
@@ -112,7 +145,7 @@ void Fuse(Stage& stage)
     }
     QVERIFY(QDir().mkdir(QStringLiteral("real")));
     QVERIFY(QDir().mkdir(QStringLiteral("view")));
-    if (!Try(stage, bindfs, {stage.Path("real"), stage.Path("view")})) {
+    if (!Try(stage, bindfs, options + QStringList{stage.Path("real"), stage.Path("view")})) {
         return;
     }
     stage.Later([view = QFile::encodeName(stage.Path("view"))] {
@@ -122,9 +155,23 @@ void Fuse(Stage& stage)
     });
 }
 
+void Fuse(Stage& stage)
+{
+    BindFs(stage, {});
+}
+
 void FuseWithFile(Stage& stage)
 {
     Fuse(stage);
+    if (stage.skip.isEmpty()) {
+        WriteOld(stage, QStringLiteral("real/x.cos"));
+    }
+}
+
+// A file system that keeps no extended attributes, and says so.
+void FuseWithoutAttributesWithFile(Stage& stage)
+{
+    BindFs(stage, {"--xattr-none"});
     if (stage.skip.isEmpty()) {
         WriteOld(stage, QStringLiteral("real/x.cos"));
     }
@@ -223,6 +270,13 @@ void TestSaveFileSystems::fileSystems_data()
          .file = File::Same,
          .holds = {{x, Bytes::Old}, {"src.cos", Bytes::Old}},
          .entries = {"src.cos", x}});
+    // The inherited ACL is taken away once, under either name.
+    Add({.tag = "a file without an ACL in a folder with a default one, on XFS",
+         .setUp = FileInFolderWithDefaultAclOnXfs,
+         .name = "xfs/x.cos",
+         .file = File::New,
+         .holds = {{"xfs/x.cos", Bytes::New}},
+         .entries = {"xfs", "xfs.img", "xfs/x.cos"}});
     Add({.tag = "a new name on FUSE",
          .setUp = Fuse,
          .name = "view/x.cos",
@@ -232,6 +286,13 @@ void TestSaveFileSystems::fileSystems_data()
          .entries = {"real", "real/x.cos", "view", "view/x.cos"}});
     Add({.tag = "an existing file on FUSE",
          .setUp = FuseWithFile,
+         .name = "view/x.cos",
+         .builds = Builds::Both,
+         .file = File::New,
+         .holds = {{"view/x.cos", Bytes::New}},
+         .entries = {"real", "real/x.cos", "view", "view/x.cos"}});
+    Add({.tag = "an existing file on FUSE that keeps no extended attributes",
+         .setUp = FuseWithoutAttributesWithFile,
          .name = "view/x.cos",
          .builds = Builds::Both,
          .file = File::New,

@@ -1,6 +1,7 @@
 // ReplaceFile when the save itself is cut short or crowded: a size limit at
-// its edge, a write or a sync that fails, a kill at each step and at random
-// moments, and two processes saving one file at once, under one name or two.
+// its edge, a write or a sync that fails, unnamed files refused, a kill at
+// each step and at random moments, another program's lease, and two processes
+// saving one file at once, under one name or two.
 #include "save_harness.h"
 #include "save_setups.h"
 
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -73,6 +75,54 @@ void TwoSaversOfALinkedFile(Stage& stage)
 {
     TwoSavers(stage);
     HardLinked(stage);
+}
+
+// Another program's file, longer than the new script, made under the name a
+// file is about to be made under, in the folder it is made in.
+void PlantUnderTheName(const Arguments& call)
+{
+    const int folder = static_cast<int>(call[0]);
+    const auto* name = reinterpret_cast<const char*>(call[1]);
+    const int fd = openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        const ssize_t written = write(fd, OldScript.constData(), std::size_t(OldScript.size()));
+        static_cast<void>(written);
+        close(fd);
+    }
+}
+
+// x.cos, only its owner may read it.
+void PrivateFile(Stage& stage)
+{
+    OldFile(stage);
+    QCOMPARE(chmod("x.cos", 0600), 0);
+}
+
+// Another program holds x.cos under a write lease, in a child of its own for
+// as long as the row runs: any open of the file, for reading too, waits for
+// the lease's break, 45 seconds by default.
+void FileUnderWriteLease(Stage& stage)
+{
+    OldFile(stage);
+    int ready[2];
+    QCOMPARE(pipe2(ready, O_CLOEXEC), 0);
+    stage.reader = std::make_unique<ChildProcess>(std::vector<Fault>{}, [ready] {
+        // Told of every open that would break the lease, it keeps the lease.
+        std::signal(SIGIO, SIG_IGN);
+        const int fd = open("x.cos", O_RDONLY | O_CLOEXEC);
+        const bool held = fd >= 0 && fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+        if (write(ready[1], held ? "w" : "x", 1) == 1) {
+            pause();
+        }
+        return QByteArray();
+    });
+    close(ready[1]);
+    char answer = 0;
+    const ssize_t got = read(ready[0], &answer, 1);
+    close(ready[0]);
+    if (got != 1 || answer != 'w') {
+        stage.skip = QStringLiteral("no write lease could be taken here");
+    }
 }
 
 } // namespace
@@ -161,6 +211,13 @@ void TestSaveLimitsKillsAndRaces::limitsKillsAndRaces_data()
          .file = File::New,
          .holds = {{x, Bytes::New}},
          .entries = {x}});
+    // A folder's sync that its file system does not offer is no failure.
+    Add({.tag = "the folder's sync not offered by its file system",
+         .setUp = OldFile,
+         .faults = {Fail(Call::Sync, EINVAL, ".")},
+         .file = File::New,
+         .holds = {{x, Bytes::New}},
+         .entries = {x}});
     // Killed there, the save had put the new file in place first: the
     // folder is synced after the rename, and only then.
     Add({.tag = "killed at the folder's sync",
@@ -206,12 +263,74 @@ void TestSaveLimitsKillsAndRaces::limitsKillsAndRaces_data()
          .file = File::Made,
          .holds = {{x, Bytes::New}},
          .entries = {x}});
+    // Another program makes the name just before the new file takes it: the
+    // save replaces that file as it replaces any.
+    Add({.tag = "a new name made by another program just as the save takes it",
+         .faults = {Meanwhile(Call::Link,
+                              [] {
+                                  const int fd =
+                                      open("x.cos", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+                                  close(fd);
+                              })
+                        .Once()},
+         .file = File::Made,
+         .holds = {{x, Bytes::New}},
+         .entries = {x}});
+    // What older kernels and some file systems answer instead.
+    Add({.tag = "an existing file, on a kernel that knows no unnamed files",
+         .setUp = OldFile,
+         .faults = {Fail(Call::OpenUnnamed, EISDIR)},
+         .file = File::New,
+         .holds = {{x, Bytes::New}},
+         .entries = {x}});
+    Add({.tag = "a new name, unnamed files refused as an invalid request",
+         .faults = {Fail(Call::OpenUnnamed, EINVAL)},
+         .file = File::Made,
+         .holds = {{x, Bytes::New}},
+         .entries = {x}});
+    // Any other refusal is the save's answer: no file is tried under another name.
+    Add({.tag = "the unnamed file refused for want of space",
+         .setUp = OldFile,
+         .faults = {Fail(Call::OpenUnnamed, ENOSPC)},
+         .told = "No space left on device",
+         .file = File::Same,
+         .holds = {{x, Bytes::Old}},
+         .entries = {x}});
+    // Killed while it is written, a save leaves its file under a hidden name,
+    // readable by no one the old file kept out.
+    Add({.tag = "killed at the new file's sync without unnamed files, a file only its owner reads",
+         .setUp = PrivateFile,
+         .faults = {Fail(Call::OpenUnnamed, EOPNOTSUPP), KillAt(Call::Sync)},
+         .told = KilledThere,
+         .file = File::Same,
+         .holds = {{x, Bytes::Old}},
+         .entries = {x, Hidden},
+         .check = LeftoverIsPrivate});
+    // The hidden name is made anew or not at all: a file already there is
+    // never written into, never mixed with the script and put in place.
+    Add({.tag = "a file put under the hidden name just before the new file is made there",
+         .setUp = OldFile,
+         .faults = {Fail(Call::OpenUnnamed, EOPNOTSUPP),
+                    Meanwhile(Call::OpenNew, PlantUnderTheName).Once()},
+         .told = "File exists",
+         .file = File::Same,
+         .holds = {{x, Bytes::Old}, {Hidden, Bytes::Old}},
+         .entries = {x, Hidden}});
     Add({.tag = "a write failing without unnamed files: the hidden file taken away",
          .setUp = OldFile,
          .faults = {Fail(Call::OpenUnnamed, EOPNOTSUPP), Fail(Call::Write, ENOSPC)},
          .told = "No space left on device",
          .file = File::Same,
          .holds = {{x, Bytes::Old}},
+         .entries = {x}});
+
+    // Not waited for: the file is left as it is, and the user told why. Its
+    // bytes cannot be read while the lease holds without waiting for it.
+    Add({.tag = "a file under another program's write lease",
+         .setUp = FileUnderWriteLease,
+         .told = "Another program holds it and asked to be told before it changes; try again in "
+                 "a moment.",
+         .file = File::Same,
          .entries = {x}});
 
     // Whoever is told "saved" had their whole text at the name; the last one

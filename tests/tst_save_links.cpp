@@ -1,6 +1,7 @@
-// ReplaceFile on names that are links: symbolic ones of one's own, one
-// planted by another user, and a file with another hard link, which is
-// separated from it.
+// ReplaceFile on names that are links: symbolic ones of one's own, one to
+// another user's file, one planted by another user, a file swapped for a
+// link or a folder mounted over while a save looks, and a file with another
+// hard link, which is separated from it.
 #include "save_harness.h"
 #include "save_setups.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QtTest>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +40,47 @@ void OwnLink(Stage& stage)
         return;
     }
     QCOMPARE(symlink("real.cos", "x.cos"), 0);
+}
+
+// A link of one's own, in a folder of one's own, to another user's file that
+// anyone may write, in a folder where only a file's owner may replace it.
+void OwnLinkToOthersFileInSharedFolder(Stage& stage)
+{
+    if (!stage.NeedRoot("to give a file to another user")) {
+        return;
+    }
+    QVERIFY(QDir().mkdir(QStringLiteral("shared")));
+    QCOMPARE(chmod("shared", 01777), 0);
+    if (!WriteOld(stage, QStringLiteral("shared/real.cos"))) {
+        return;
+    }
+    QCOMPARE(chown("shared/real.cos", Nobody, NoGroup), 0);
+    QCOMPARE(chmod("shared/real.cos", 0666), 0);
+    QCOMPARE(symlink("shared/real.cos", "x.cos"), 0);
+}
+
+// x.cos, a link to a file beside it ready to be put in its place.
+void FileAndLinkReadyToSwap(Stage& stage)
+{
+    if (WriteOld(stage, QStringLiteral("x.cos")) && WriteOld(stage, QStringLiteral("target.cos"))) {
+        QCOMPARE(symlink("target.cos", "ready"), 0);
+    }
+}
+
+// A link to sub/real.cos, and another folder, over/, holding a file of that
+// name, ready to be mounted over sub/.
+void LinkAndFolderReadyToMount(Stage& stage)
+{
+    if (!stage.NeedRoot("to mount")) {
+        return;
+    }
+    QVERIFY(QDir().mkdir(QStringLiteral("sub")) && QDir().mkdir(QStringLiteral("over")));
+    if (WriteOld(stage, QStringLiteral("sub/real.cos")) &&
+        WriteOld(stage, QStringLiteral("over/real.cos"))) {
+        QCOMPARE(symlink("sub/real.cos", "x.cos"), 0);
+    }
+    stage.Later(
+        [sub = QFile::encodeName(stage.Path("sub"))] { umount2(sub.constData(), MNT_DETACH); });
 }
 
 void OwnLinkToMissingFile(Stage&)
@@ -84,6 +127,35 @@ void TestSaveLinks::links_data()
          .file = File::New,
          .holds = {{"real.cos", Bytes::New}},
          .entries = {"real.cos", x},
+         .check = LinkStays});
+    // The folder the file is in decides, not the link's.
+    Add({.tag = "a link of one's own to another user's file in a shared folder",
+         .setUp = OwnLinkToOthersFileInSharedFolder,
+         .told = "It belongs to another user, in a folder where only a file's owner may replace "
+                 "it.",
+         .file = File::Same,
+         .holds = {{"shared/real.cos", Bytes::Old}},
+         .entries = {"shared", "shared/real.cos", x},
+         .check = LinkStays});
+    // What the name leads to is looked at once and opened once: a name that
+    // changes in between is refused, never followed somewhere else.
+    Add({.tag = "a file swapped for a link just as it is opened",
+         .setUp = FileAndLinkReadyToSwap,
+         .faults = {Meanwhile(Call::OpenPath, [] { rename("ready", "x.cos"); }).Once()},
+         .told = "It is not a regular file; only regular files are written.",
+         .file = File::Theirs,
+         .holds = {{"target.cos", Bytes::Old}},
+         .entries = {"target.cos", x},
+         .check = LinkStays});
+    Add({.tag = "a mount over the folder a link leads into, just as the link is read",
+         .setUp = LinkAndFolderReadyToMount,
+         .faults = {Meanwhile(Call::ReadLink,
+                              [] { mount("over", "sub", nullptr, MS_BIND, nullptr); })
+                        .Once()},
+         .told = "Another program moved or replaced it just now.",
+         .file = File::Theirs,
+         .holds = {{"sub/real.cos", Bytes::Old}},
+         .entries = {"over", "over/real.cos", "sub", "sub/real.cos", x},
          .check = LinkStays});
     // Made through the link, the new file would be made by following a
     // link the kernel never checked: Qt's safe write does so.

@@ -8,7 +8,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +36,20 @@ void UsersFile(Stage& stage, uid_t owner, gid_t group, mode_t mode)
     }
     QCOMPARE(chown("own/x.cos", owner, group), 0);
     QCOMPARE(chmod("own/x.cos", mode), 0);
+}
+
+// The user's file in a folder the user may write to and pass through but
+// not list, as a drop box is.
+void UsersFileInUnlistableFolder(Stage& stage)
+{
+    if (!stage.NeedRoot("to give a file to another user")) {
+        return;
+    }
+    QVERIFY(QDir().mkdir(QStringLiteral("box")));
+    QCOMPARE(chmod("box", 0733), 0);
+    if (WriteOld(stage, QStringLiteral("box/x.cos"))) {
+        QCOMPARE(chown("box/x.cos", Nobody, NoGroup), 0);
+    }
 }
 
 void ReadOnlyFileOfAnother(Stage& stage)
@@ -169,6 +185,26 @@ void ImmutableFile(Stage& stage)
     }
 }
 
+// x.cos, which another program makes immutable while a save runs: its flag
+// taken off again after the row.
+void FileMadeImmutableLater(Stage& stage)
+{
+    if (stage.NeedRoot("to make a file immutable") && WriteOld(stage, "x.cos")) {
+        stage.Later([path = stage.Path(x)] { RunTool(QStringLiteral("chattr"), {"-i", path}); });
+    }
+}
+
+void MakeImmutable(const char* name)
+{
+    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int flags = 0;
+    if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags |= FS_IMMUTABLE_FL;
+        ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    close(fd);
+}
+
 void AppendOnlyFile(Stage& stage)
 {
     if (stage.NeedRoot("to make a file append-only") && WriteOld(stage, "x.cos")) {
@@ -252,6 +288,15 @@ void TestSaveOwnerModeAclFlags::ownerModeAclAttributesAndFlags_data()
          .file = File::Same,
          .holds = {{"ro/x.cos", Bytes::Old}},
          .entries = {"ro", "ro/x.cos"}});
+    Add({.tag = "a user's file in a folder they may write to but not list, saved twice",
+         .setUp = UsersFileInUnlistableFolder,
+         .name = "box/x.cos",
+         .as = Saver::User,
+         .saves = 2,
+         .builds = Builds::Both,
+         .file = File::New,
+         .holds = {{"box/x.cos", Bytes::New}},
+         .entries = {"box", "box/x.cos"}});
     // getfacl shows the same mask and group entry afterwards.
     Add({.tag = "an ACL entry for a user, the group gaining no right",
          .setUp = FileWithUserAcl,
@@ -293,6 +338,14 @@ void TestSaveOwnerModeAclFlags::ownerModeAclAttributesAndFlags_data()
          .setUp = ImmutableFile,
          .told = "The file is immutable: it may not change.",
          .file = File::Same,
+         .holds = {{x, Bytes::Old}},
+         .entries = {x}});
+    // Refused at the rename, the save says why in its own words.
+    Add({.tag = "a file made immutable by another program just before it is replaced",
+         .setUp = FileMadeImmutableLater,
+         .faults = {Meanwhile(Call::Rename, [] { MakeImmutable("x.cos"); }).Once()},
+         .told = "The file is immutable: it may not change.",
+         .file = File::Theirs,
          .holds = {{x, Bytes::Old}},
          .entries = {x}});
     Add({.tag = "an append-only file",

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -37,6 +38,7 @@ class TestSavePlainFiles : public SaveFixture {
 private slots:
     void plainFiles_data();
     void plainFiles() { Run(); }
+    void newNamesOneAfterAnother();
 };
 
 void TestSavePlainFiles::plainFiles_data()
@@ -76,6 +78,25 @@ void TestSavePlainFiles::plainFiles_data()
     Add({.tag = "a deleted current directory",
          .setUp = DeletedCurrentDirectory,
          .told = "No such file or directory"});
+}
+
+// A save leaves the process as it found it: in one session, each new name
+// gets the rights any new file gets here, the second as the first.
+void TestSavePlainFiles::newNamesOneAfterAnother()
+{
+    ChildProcess saver({}, [] {
+        return Saving({.name = QStringLiteral("a.cos"), .script = NewScript})() +
+               Saving({.name = QStringLiteral("b.cos"), .script = NewScript})();
+    });
+    QCOMPARE(saver.Wait(SaveTimeoutMs), ChildProcess::Ended::Answered);
+    const mode_t mask = umask(0);
+    umask(mask);
+    for (const char* name : {"a.cos", "b.cos"}) {
+        const FileFacts made = Facts(QString::fromLatin1(name));
+        QVERIFY2(made.exists, name);
+        QCOMPARE(made.mode, mode_t(0666 & ~mask));
+        QCOMPARE(Differences(QString::fromLatin1(name), Contents::Of(NewScript)), QString());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSavePlainFiles)

@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 // How the panel is left: a click or a mere press of the mouse, a key, or the

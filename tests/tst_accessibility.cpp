@@ -13,7 +13,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabBar>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

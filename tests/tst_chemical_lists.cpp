@@ -1,6 +1,6 @@
 #include "core/chemical_lists.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <array>
 #include <string>

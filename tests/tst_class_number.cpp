@@ -1,6 +1,6 @@
 #include "core/class_number.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <optional>
 #include <string>

@@ -2,7 +2,7 @@
 // combination of boundary values, each against arithmetic done here.
 #include "core/class_number.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // anything else but Qt's options turned away, both without a window or a
 // display, and a missing display told in one line, each with its exit status.
 #include <QProcess>
-#include <QtTest>
+#include <QTest>
 
 class TestCommandLine : public QObject {
     Q_OBJECT

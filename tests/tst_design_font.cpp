@@ -19,7 +19,7 @@
 #include <QRawFont>
 #include <QStyleOptionButton>
 #include <QTabBar>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

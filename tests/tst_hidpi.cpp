@@ -11,7 +11,7 @@
 
 #include <QImageReader>
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 
 class TestHiDpi : public QObject {
     Q_OBJECT

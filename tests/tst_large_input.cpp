@@ -16,7 +16,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTextLayout>
-#include <QtTest>
+#include <QTest>
 
 #ifdef Q_OS_WIN
 #include <windows.h>

@@ -20,7 +20,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
-#include <QtTest>
+#include <QTest>
+#include <QTimer>
 
 #include <cstddef>
 #include <functional>

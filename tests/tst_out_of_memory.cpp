@@ -6,7 +6,7 @@
 #include "core/infusion_script.h"
 #include "core/vendor_script.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cstdlib>
 #include <new>

@@ -3,7 +3,7 @@
 #include "core/infusion_script.h"
 #include "core/vendor_script.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <string>

@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QtTest>
+#include <QTest>
 
 #include <cerrno>
 #include <cstring>

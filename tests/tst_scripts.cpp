@@ -4,7 +4,7 @@
 #include "core/vendor_script.h"
 #include "script_lines.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <string>

@@ -19,7 +19,7 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

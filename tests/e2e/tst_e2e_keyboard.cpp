@@ -8,7 +8,7 @@
 #include "x_session_test.h"
 
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 #include <utility>
 

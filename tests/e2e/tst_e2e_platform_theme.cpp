@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QLibraryInfo>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 class TestE2ePlatformTheme : public XSessionTest {
     Q_OBJECT

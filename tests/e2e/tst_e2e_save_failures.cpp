@@ -5,7 +5,7 @@
 #include "tolvane_app.h"
 #include "x_session_test.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <map>
 

@@ -8,7 +8,7 @@
 #include "x_session_test.h"
 
 #include <QStandardPaths>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <memory>

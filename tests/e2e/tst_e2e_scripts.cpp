@@ -6,7 +6,7 @@
 #include "ui/std_text.h"
 #include "x_session_test.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestE2eScripts : public XSessionTest {
     Q_OBJECT

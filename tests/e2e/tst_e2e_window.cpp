@@ -9,7 +9,7 @@
 #include "x_session_test.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <QAction>
-#include <QtTest>
+#include <QTest>
 #include <QWidget>
 
 template <typename Control = QWidget>

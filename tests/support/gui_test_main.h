@@ -4,7 +4,7 @@
 
 #include "ui/application.h"
 
-#include <QtTest>
+#include <QTest>
 
 #define TOLVANE_GUI_TEST_MAIN(TestObject)                                                          \
     int main(int argc, char* argv[])                                                               \

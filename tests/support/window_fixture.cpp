@@ -7,7 +7,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

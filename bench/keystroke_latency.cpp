@@ -14,7 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
-#include <QtTest>
+#include <QTest>
 
 // Each row measures a window of its own.
 class KeystrokeLatency : public WindowFixture {

@@ -15,8 +15,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTextLayout>
 #include <QTest>
+#include <QTextLayout>
 
 #ifdef Q_OS_WIN
 #include <windows.h>

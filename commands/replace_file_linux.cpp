@@ -123,8 +123,10 @@ Outcome Find(const QString& path, Place& place)
         return errno == ENOENT ? QStringLiteral("It is a link to a file that does not exist.")
                                : qt_error_string();
     }
+    // Where the file system forgets a replaced file nobody has open (FUSE),
+    // the file found a moment ago may be gone by the next question.
     if (fstat(found.Get(), &place.oldFacts) != 0) {
-        return qt_error_string();
+        return errno == ENOENT ? MovedMeanwhile : qt_error_string();
     }
     if (S_ISDIR(place.oldFacts.st_mode)) {
         return qt_error_string(EISDIR);
@@ -146,7 +148,6 @@ Outcome Find(const QString& path, Place& place)
     place.old.Reset(
         open(ProcPath(found.Get()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!place.old.IsOpen()) {
-        // Where the file system forgets a replaced file nobody has open (FUSE).
         if (errno == ENOENT) {
             return MovedMeanwhile;
         }

@@ -147,6 +147,13 @@ std::vector<Number> NumbersOf(Call call)
             {__NR_link},
 #endif
             {__NR_linkat}};
+    case Call::StatOpen:
+        return {
+#ifdef __NR_fstat
+            {__NR_fstat},
+#endif
+            {__NR_newfstatat, 3, AT_EMPTY_PATH},
+            {__NR_statx, 2, AT_EMPTY_PATH}};
     }
     return {};
 }

@@ -28,6 +28,7 @@ enum class Call {
     OpenPath,      // open and openat asking for O_PATH
     ReadLink,      // readlink, readlinkat
     Link,          // link, linkat
+    StatOpen,      // fstat, and newfstatat and statx on a descriptor alone (AT_EMPTY_PATH)
 };
 
 // A fault's error that lets the call go on, once what is done meanwhile is done.

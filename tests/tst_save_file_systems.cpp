@@ -314,6 +314,13 @@ void TestSaveFileSystems::fileSystems_data()
                      "view/x.cos"}});
     // FUSE forgets a file as soon as it is replaced, unless it is open: a
     // save that just found it may find it gone, and says so.
+    Add({.tag = "a file found, then forgotten before it is looked at, as FUSE does",
+         .setUp = OldFile,
+         .faults = {Fail(Call::StatOpen, ENOENT, "x.cos").Once()},
+         .told = "Another program moved or replaced it just now.",
+         .file = File::Same,
+         .holds = {{"x.cos", Bytes::Old}},
+         .entries = {"x.cos"}});
     Add({.tag = "two processes saving the same name at once on FUSE",
          .setUp = TwoSaversOnFuse,
          .name = "view/x.cos",

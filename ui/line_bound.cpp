@@ -62,23 +62,9 @@ private:
 
 namespace {
 
-// What a box of one line never holds: every character Unicode counts as a line
-// break, and NUL, which would end the file's name where the system reads it.
 bool BreaksTheLine(QChar c)
 {
-    switch (c.unicode()) {
-    case u'\0':
-    case u'\n':
-    case u'\v':
-    case u'\f':
-    case u'\r':
-    case u'\u0085': // next line
-    case QChar::LineSeparator:
-    case QChar::ParagraphSeparator:
-        return true;
-    default:
-        return false;
-    }
+    return BreaksOneLine(c.unicode());
 }
 
 // Why a box of one line cannot hold this text, if it cannot.

@@ -8,15 +8,14 @@
 // the script gets.
 #pragma once
 
+#include "core/box_limits.h"
+
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
 class QMimeData;
 
 namespace tolvane {
-
-// Qt's own default for a box of one line.
-constexpr int LongestLine = 32767;
 
 // Why an edit was refused. A NUL in a box of one line counts as a line break.
 enum class Refusal { LongLine, LineBreak };

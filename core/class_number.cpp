@@ -56,6 +56,21 @@ std::optional<std::int64_t> ComposeClass(std::string_view family, std::string_vi
     return familyPart + genusPart + speciesPart;
 }
 
+std::optional<std::string_view> ClassPartProblem(ClassPart part, std::string_view text)
+{
+    // Family and species must stay inside their widths once multiplied: a
+    // signed byte each. Genus takes every value of its 16 bits.
+    const auto value = ToInteger16(text);
+    if (part == ClassPart::Genus) {
+        return value
+                   ? std::nullopt
+                   : std::optional<std::string_view>("is not a whole number from -32768 to 32767");
+    }
+    return value && *value >= -128 && *value <= 127
+               ? std::nullopt
+               : std::optional<std::string_view>("is not a whole number from -128 to 127");
+}
+
 std::string ClassText(std::int64_t classNumber)
 {
     char digits[std::numeric_limits<std::int64_t>::digits10 + 2];

@@ -23,6 +23,15 @@ inline constexpr std::string_view InvalidClass = "Invalid";
 [[nodiscard]] std::optional<std::int64_t>
 ComposeClass(std::string_view family, std::string_view genus, std::string_view species);
 
+// The three texts a class number is made of.
+enum class ClassPart { Family, Genus, Species };
+
+// Why a part keeps a class number from being made, in words ("is not a whole
+// number from -128 to 127"); none when it takes its place. ComposeClass fails
+// exactly when one of its three parts has a reason.
+[[nodiscard]] std::optional<std::string_view> ClassPartProblem(ClassPart part,
+                                                               std::string_view text);
+
 // Plain decimal: a minus sign for negative numbers, no leading zeros.
 [[nodiscard]] std::string ClassText(std::int64_t classNumber);
 

@@ -1,5 +1,6 @@
 // Every 16-bit value through ToInteger16, and the class number over every
-// combination of boundary values, each against arithmetic done here.
+// combination of boundary values, each against arithmetic done here; a part
+// is given a reason exactly when the number cannot be made.
 #include "core/class_number.h"
 
 #include <QTest>
@@ -49,7 +50,10 @@ void TestClassNumberExhaustive::boundaryCube()
 
                 const auto composed = ComposeClass(std::to_string(family), std::to_string(genus),
                                                    std::to_string(species));
-                if (composed != expected) {
+                const bool problem = ClassPartProblem(ClassPart::Family, std::to_string(family)) ||
+                                     ClassPartProblem(ClassPart::Genus, std::to_string(genus)) ||
+                                     ClassPartProblem(ClassPart::Species, std::to_string(species));
+                if (composed != expected || problem == composes) {
                     QFAIL(qPrintable(QStringLiteral("ComposeClass(%1, %2, %3) is wrong")
                                          .arg(family)
                                          .arg(genus)

@@ -126,3 +126,27 @@ void ReaderGotNothing(const Stage& stage)
     QVERIFY2(stage.reader->Detail().startsWith(QStringLiteral("still running")),
              qPrintable(stage.reader->Detail()));
 }
+
+bool HeldByAnother(Stage& stage, const QString& name, const std::function<bool(int fd)>& hold,
+                   std::optional<uid_t> user)
+{
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) {
+        return false;
+    }
+    const QByteArray file = QFile::encodeName(stage.Path(name));
+    stage.reader = std::make_unique<ChildProcess>(std::vector<Fault>{}, [=] {
+        const bool became = !user || (setgid(*user) == 0 && setuid(*user) == 0);
+        const int fd = open(file.constData(), O_RDONLY | O_CLOEXEC);
+        const bool held = became && fd >= 0 && hold(fd);
+        if (write(ready[1], held ? "h" : "x", 1) == 1) {
+            pause();
+        }
+        return QByteArray();
+    });
+    close(ready[1]);
+    char answer = 0;
+    const ssize_t got = read(ready[0], &answer, 1);
+    close(ready[0]);
+    return got == 1 && answer == 'h';
+}

@@ -9,7 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
 #include <sys/resource.h>
+#include <sys/types.h>
 
 // Writes stage.old to `name`, failing the test when it cannot.
 bool WriteOld(Stage& stage, const QString& name);
@@ -44,3 +47,10 @@ void FifoWithWaitingReader(Stage& stage, const QString& name);
 
 // The FIFO's reader is still waiting: nothing was ever written into it.
 void ReaderGotNothing(const Stage& stage);
+
+// Another program, in a child of its own for as long as the row runs, opens
+// the file `name` for reading (as `user`, where one is given) and does `hold`
+// to it; the row waits until it has. False when it could not.
+[[nodiscard]] bool HeldByAnother(Stage& stage, const QString& name,
+                                 const std::function<bool(int fd)>& hold,
+                                 std::optional<uid_t> user = std::nullopt);

@@ -104,23 +104,12 @@ void PrivateFile(Stage& stage)
 void FileUnderWriteLease(Stage& stage)
 {
     OldFile(stage);
-    int ready[2];
-    QCOMPARE(pipe2(ready, O_CLOEXEC), 0);
-    stage.reader = std::make_unique<ChildProcess>(std::vector<Fault>{}, [ready] {
+    const bool held = HeldByAnother(stage, QStringLiteral("x.cos"), [](int fd) {
         // Told of every open that would break the lease, it keeps the lease.
         std::signal(SIGIO, SIG_IGN);
-        const int fd = open("x.cos", O_RDONLY | O_CLOEXEC);
-        const bool held = fd >= 0 && fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
-        if (write(ready[1], held ? "w" : "x", 1) == 1) {
-            pause();
-        }
-        return QByteArray();
+        return fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
     });
-    close(ready[1]);
-    char answer = 0;
-    const ssize_t got = read(ready[0], &answer, 1);
-    close(ready[0]);
-    if (got != 1 || answer != 'w') {
+    if (!held) {
         stage.skip = QStringLiteral("no write lease could be taken here");
     }
 }

@@ -73,28 +73,10 @@ void StrangersFifoWithReader(Stage& stage)
     }
 }
 
-// The stranger, in a child of its own for as long as the row runs, does
-// `hold` to the file `path`; the row waits until it has.
+// The stranger holds the file `path` as `hold` does, for as long as the row runs.
 void StrangerHolding(Stage& stage, const QString& path, const std::function<bool(int fd)>& hold)
 {
-    int ready[2];
-    QCOMPARE(pipe2(ready, O_CLOEXEC), 0);
-    const QByteArray file = QFile::encodeName(stage.Path(path));
-    stage.reader = std::make_unique<ChildProcess>(std::vector<Fault>{}, [=] {
-        const bool user = setgid(Stranger) == 0 && setuid(Stranger) == 0;
-        const int fd = open(file.constData(), O_RDONLY | O_CLOEXEC);
-        const bool held = user && fd >= 0 && hold(fd);
-        if (write(ready[1], held ? "r" : "x", 1) != 1) {
-            return QByteArray();
-        }
-        pause();
-        return QByteArray();
-    });
-    close(ready[1]);
-    char answer = 0;
-    const ssize_t got = read(ready[0], &answer, 1);
-    close(ready[0]);
-    QVERIFY2(got == 1 && answer == 'r', "the stranger could not hold the file");
+    QVERIFY2(HeldByAnother(stage, path, hold, Stranger), "the stranger could not hold the file");
 }
 
 // Two users' saves of one file with another hard link, in a folder of

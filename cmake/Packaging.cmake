@@ -14,14 +14,16 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(TOLVANE_PACKAGE_MAINTAINER "Tolvane packager <packager@tolvane.invalid>"
     CACHE STRING "The package's maintainer, \"Name <address>\"")
 
-install(TARGETS tolvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# Without the compiler's .comment section, as Debian's tools strip a binary.
-install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
-    --remove-section=.note \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tolvane\"
-    COMMAND_ERROR_IS_FATAL ANY)")
-# Tolvane ships no libraries of its own: an $ORIGIN search path would only let
-# whatever lies next to the binary stand in for Qt.
-set_property(TARGET tolvane PROPERTY INSTALL_RPATH "")
+foreach(program tolvane tolvane-batch)
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    # Without the compiler's .comment section, as Debian's tools strip a binary.
+    install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+        --remove-section=.note \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
+        COMMAND_ERROR_IS_FATAL ANY)")
+    # Tolvane ships no libraries of its own: an $ORIGIN search path would only
+    # let whatever lies next to the binary stand in for Qt.
+    set_property(TARGET ${program} PROPERTY INSTALL_RPATH "")
+endforeach()
 add_subdirectory(data)
 
 set(CPACK_GENERATOR DEB)

@@ -1,0 +1,48 @@
+// The columns a CSV file of objects has: `Tab`, then one per field of the
+// window, named by the caption the window shows it with (without the colon),
+// or, where a box has no caption, by what a screen reader calls it. A caption
+// that two tabs share takes the tab's name before it ("Foods Number of
+// images"). The class number is not a column: it is made from the family,
+// genus and species, as the window keeps it.
+#pragma once
+
+#include "ui/form_description.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvane::batch {
+
+// The four tabs, in the window's order.
+enum class Tab { Vendors, Infusions, Foods, Dolls };
+inline constexpr std::array AllTabs = {Tab::Vendors, Tab::Infusions, Tab::Foods, Tab::Dolls};
+static_assert(AllTabs.size() == design::TabCaptions.size());
+
+inline constexpr std::string_view TabColumn = "Tab";
+
+// A tab's name: its caption without the '&' ("Vendors").
+[[nodiscard]] std::string TabName(Tab tab);
+
+struct Column {
+    std::string name;
+    // The control whose value the column holds; for the two option buttons,
+    // the first, and the column names the chosen one by its caption.
+    const design::Control* control = nullptr;
+};
+
+// Every field's column, the window's own fields first, then each tab's in
+// the tabs' order, each group in the window's focus order.
+[[nodiscard]] const std::vector<Column>& FieldColumns();
+
+// The column a header cell names, case and surrounding spaces aside.
+[[nodiscard]] const Column* FindColumn(std::string_view header);
+
+// The tab a cell names, case and surrounding spaces aside.
+[[nodiscard]] std::optional<Tab> FindTab(std::string_view cell);
+
+// Surrounding spaces and tabs taken away.
+[[nodiscard]] std::string_view Trimmed(std::string_view text);
+
+} // namespace tolvane::batch

@@ -1,0 +1,49 @@
+// A CSV file of objects, read and checked whole before anything is written:
+// every problem of every row, as a compiler lists them, or every object.
+#pragma once
+
+#include "objects.h"
+
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvane::batch {
+
+// Where the scripts go: files in a folder, where two rows must not name one
+// file and a name must not lead elsewhere, or one stream.
+enum class Output { Files, Stream };
+
+class ObjectsFile {
+public:
+    // The bytes are the file's; its name is what each problem begins with.
+    ObjectsFile(const QString& fileName, std::string_view bytes, Output output);
+
+    // "objects.csv:7: Family: \"12x\" is not a whole number from -128 to 127",
+    // in the file's order.
+    [[nodiscard]] const std::vector<std::string>& Problems() const { return problems_; }
+    [[nodiscard]] std::size_t ObjectCount() const { return rows_.size(); }
+
+    // For a file without problems: each row's object in turn, made again, so
+    // that no more than one script is held at a time. Stops when `take`
+    // returns false.
+    void ForEachObject(const std::function<bool(int line, const Object&)>& take) const;
+
+private:
+    void Check();
+
+    QString fileName_;
+    Output output_;
+    Header header_;
+    std::vector<CsvRow> rows_;
+    std::vector<std::string> problems_;
+};
+
+// The file an object is saved as in the folder: its name and ".cos", as
+// Save COS names it.
+[[nodiscard]] QString SavedFileName(const QString& folder, const ObjectFields& fields);
+
+} // namespace tolvane::batch

@@ -9,14 +9,6 @@ namespace {
 using design::Control;
 using design::Kind;
 
-bool SameWords(std::string_view a, std::string_view b)
-{
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
 // A label's caption as a column's name: "Image file  :" is "Image file".
 std::string_view CaptionWords(std::string_view caption)
 {
@@ -79,6 +71,22 @@ std::vector<Column> MakeColumns()
 static_assert(static_cast<int>(design::Container::VendorsTab) == 1 &&
                   static_cast<int>(design::Container::DollsTab) == 4,
               "the tabs' containers follow the window's own zone, in the tabs' order");
+
+bool SameWords(std::string_view a, std::string_view b)
+{
+    return std::ranges::equal(a, b, [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+std::string OptionCaption(const design::Control& option, bool chosen)
+{
+    const auto button = std::ranges::find_if(design::Controls, [&](const Control& other) {
+        return other.choice == option.choice && other.chosenWhen == chosen;
+    });
+    return std::string(button->caption);
+}
 
 std::string TabName(Tab tab)
 {

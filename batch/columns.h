@@ -42,6 +42,12 @@ struct Column {
 // The tab a cell names, case and surrounding spaces aside.
 [[nodiscard]] std::optional<Tab> FindTab(std::string_view cell);
 
+// The same words, case aside (the names and captions are ASCII).
+[[nodiscard]] bool SameWords(std::string_view a, std::string_view b);
+
+// The caption of the option button that gives `chosen` to the option's field.
+[[nodiscard]] std::string OptionCaption(const design::Control& option, bool chosen);
+
 // Surrounding spaces and tabs taken away.
 [[nodiscard]] std::string_view Trimmed(std::string_view text);
 

@@ -51,12 +51,7 @@ std::string StartCell(const design::Control& control)
             control.positions == &ObjectFields::Infusion ? ChemicalNames : AmountLabels;
         return std::string(labels[static_cast<std::size_t>(position)]);
     }
-    for (const design::Control& option : design::Controls) {
-        if (option.choice == control.choice && option.chosenWhen == start.*control.choice) {
-            return std::string(option.caption);
-        }
-    }
-    return {};
+    return OptionCaption(control, start.*control.choice);
 }
 
 void PrintRow(const std::vector<std::string>& cells)

@@ -60,13 +60,6 @@ std::optional<int> ListPosition(std::string_view cell)
     return position;
 }
 
-bool SameWords(std::string_view a, std::string_view b)
-{
-    return QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()))
-               .compare(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())),
-                        Qt::CaseInsensitive) == 0;
-}
-
 // A list's entry, by its number or by its label as the window shows it.
 std::variant<int, std::string> ListChoice(const Control& list, std::string_view cell)
 {
@@ -132,15 +125,6 @@ std::optional<std::string> FillBox(ObjectFields& fields, const Control& box, std
     }
     fields.*box.text = box.kind == Kind::TextBox ? std::string(cell) : ToStdWithCrLf(text);
     return std::nullopt;
-}
-
-// The caption of the option button that stands for this answer.
-std::string OptionCaption(const Control& option, bool chosen)
-{
-    const auto button = std::ranges::find_if(design::Controls, [&](const Control& other) {
-        return other.choice == option.choice && other.chosenWhen == chosen;
-    });
-    return std::string(button->caption);
 }
 
 // A cell's value put into the field; the reason when it cannot be.

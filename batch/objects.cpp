@@ -277,7 +277,7 @@ std::variant<Object, std::vector<Problem>> Generate(ObjectFields fields, Tab tab
     bool IsComplete = false;
     GenerationOutcome outcome = RunOf(tab)(fields, IsComplete);
     if (outcome.ScriptText) {
-        return Object{std::move(fields), tab, AsInABox(ToQt(*outcome.ScriptText))};
+        return Object{std::move(fields), AsInABox(ToQt(*outcome.ScriptText))};
     }
     std::vector<Problem> problems;
     if (tab == Tab::Foods && fields.ClassField == InvalidClass) {

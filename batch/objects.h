@@ -34,7 +34,6 @@ struct Problem {
 
 struct Object {
     ObjectFields fields; // as the run left them: the class made
-    Tab tab = Tab::Vendors;
     QString script; // as the window's script box holds it, each line break '\n'
 };
 

@@ -1,5 +1,7 @@
 #include "columns.h"
 
+#include "core/chemical_lists.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -86,6 +88,22 @@ std::string OptionCaption(const design::Control& option, bool chosen)
         return other.choice == option.choice && other.chosenWhen == chosen;
     });
     return std::string(button->caption);
+}
+
+std::string StartCell(const Column& column)
+{
+    const Control& control = *column.control;
+    const ObjectFields start;
+    if (control.text) {
+        return start.*control.text;
+    }
+    if (control.positions) {
+        const int position = (start.*control.positions)[control.index];
+        const auto& labels =
+            control.positions == &ObjectFields::Infusion ? ChemicalNames : AmountLabels;
+        return std::string(labels[static_cast<std::size_t>(position)]);
+    }
+    return OptionCaption(control, start.*control.choice);
 }
 
 std::string TabName(Tab tab)

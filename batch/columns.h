@@ -48,6 +48,10 @@ struct Column {
 // The caption of the option button that gives `chosen` to the option's field.
 [[nodiscard]] std::string OptionCaption(const design::Control& option, bool chosen);
 
+// The column's cell for the value its field starts with in the window: a
+// list's entry and an option by what the window shows.
+[[nodiscard]] std::string StartCell(const Column& column);
+
 // Surrounding spaces and tabs taken away.
 [[nodiscard]] std::string_view Trimmed(std::string_view text);
 

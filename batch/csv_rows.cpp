@@ -5,32 +5,33 @@
 #include <csv.h>
 
 #include <algorithm>
-#include <utility>
 
 namespace tolvane::batch {
 namespace {
 
 struct Reader {
-    std::vector<CsvRow> rows;
-    std::vector<std::string> cells;
+    const std::function<bool(CsvRow&)>& take;
+    CsvRow row;
     int line = 1;    // the line being read
     int rowLine = 0; // the line the row being read began on; 0 between rows
+    bool taking = true;
 };
 
 void EndCell(void* text, std::size_t length, void* reader)
 {
-    static_cast<Reader*>(reader)->cells.emplace_back(static_cast<const char*>(text), length);
+    static_cast<Reader*>(reader)->row.cells.emplace_back(static_cast<const char*>(text), length);
 }
 
 void EndRow(int, void* data)
 {
     auto& reader = *static_cast<Reader*>(data);
     const bool empty = std::ranges::all_of(
-        reader.cells, [](const std::string& cell) { return Trimmed(cell).empty(); });
-    if (!empty) {
-        reader.rows.push_back({reader.rowLine, std::move(reader.cells)});
+        reader.row.cells, [](const std::string& cell) { return Trimmed(cell).empty(); });
+    if (!empty && reader.taking) {
+        reader.row.line = reader.rowLine;
+        reader.taking = reader.take(reader.row);
     }
-    reader.cells.clear();
+    reader.row.cells.clear();
     reader.rowLine = 0;
 }
 
@@ -52,7 +53,8 @@ std::size_t NextLine(std::string_view text, std::size_t from)
 
 } // namespace
 
-std::variant<std::vector<CsvRow>, CsvError> ReadCsv(std::string_view bytes)
+std::optional<CsvError> ForEachCsvRow(std::string_view bytes,
+                                      const std::function<bool(CsvRow&)>& take)
 {
     if (bytes.starts_with("\xEF\xBB\xBF")) {
         bytes.remove_prefix(3);
@@ -62,9 +64,9 @@ std::variant<std::vector<CsvRow>, CsvError> ReadCsv(std::string_view bytes)
         return CsvError{0, "out of memory"};
     }
     csv_set_space_func(&parser, NoSpaces);
-    Reader reader;
+    Reader reader{take};
     // A line at a time, so that each row knows the line it begins on.
-    for (std::size_t at = 0; at < bytes.size(); ++reader.line) {
+    for (std::size_t at = 0; at < bytes.size() && reader.taking; ++reader.line) {
         const std::size_t next = NextLine(bytes, at);
         const std::string_view line = bytes.substr(at, next - at);
         if (reader.rowLine == 0 && line.find_first_not_of("\r\n") != std::string_view::npos) {
@@ -80,12 +82,16 @@ std::variant<std::vector<CsvRow>, CsvError> ReadCsv(std::string_view bytes)
         }
         at = next;
     }
+    if (!reader.taking) {
+        csv_free(&parser);
+        return std::nullopt;
+    }
     const bool finished = csv_fini(&parser, EndCell, EndRow, &reader) == 0;
     csv_free(&parser);
     if (!finished) {
         return CsvError{reader.rowLine, "a quoted cell that is never closed"};
     }
-    return std::move(reader.rows);
+    return std::nullopt;
 }
 
 } // namespace tolvane::batch

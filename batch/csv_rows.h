@@ -3,9 +3,10 @@
 // read with libcsv into rows of cells. Cells keep every byte, spaces too.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 namespace tolvane::batch {
@@ -20,8 +21,10 @@ struct CsvError {
     std::string reason;
 };
 
-// The file's rows, without the empty ones (no cell holds more than spaces);
-// or where its quoting is broken.
-[[nodiscard]] std::variant<std::vector<CsvRow>, CsvError> ReadCsv(std::string_view bytes);
+// Each of the file's rows in turn, without the empty ones (no cell holds more
+// than spaces), until `take` returns false; then where its quoting is broken,
+// if it is (after the rows before that place). One row is held at a time.
+[[nodiscard]] std::optional<CsvError> ForEachCsvRow(std::string_view bytes,
+                                                    const std::function<bool(CsvRow&)>& take);
 
 } // namespace tolvane::batch

@@ -4,7 +4,6 @@
 // failed, 2 for a command line it does not take.
 #include "columns.h"
 #include "commands/save_script.h"
-#include "core/chemical_lists.h"
 #include "objects_file.h"
 #include "standard_output.h"
 #include "ui/std_text.h"
@@ -37,23 +36,6 @@ int UsageError(const QString& reason)
     return 2;
 }
 
-// A field's start value as a cell: a list's entry and an option by what the
-// window shows.
-std::string StartCell(const design::Control& control)
-{
-    const ObjectFields start;
-    if (control.text) {
-        return start.*control.text;
-    }
-    if (control.positions) {
-        const int position = (start.*control.positions)[control.index];
-        const auto& labels =
-            control.positions == &ObjectFields::Infusion ? ChemicalNames : AmountLabels;
-        return std::string(labels[static_cast<std::size_t>(position)]);
-    }
-    return OptionCaption(control, start.*control.choice);
-}
-
 void PrintRow(const std::vector<std::string>& cells)
 {
     for (std::size_t at = 0; at < cells.size(); ++at) {
@@ -76,7 +58,7 @@ void PrintTemplate()
     for (const Tab tab : AllTabs) {
         std::vector<std::string> row{TabName(tab)};
         for (const Column& column : FieldColumns()) {
-            row.push_back(StartCell(*column.control));
+            row.push_back(StartCell(column));
         }
         PrintRow(row);
     }

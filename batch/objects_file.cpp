@@ -7,6 +7,7 @@
 
 #include <map>
 #include <optional>
+#include <utility>
 
 namespace tolvane::batch {
 namespace {
@@ -45,68 +46,73 @@ std::optional<std::string> NameProblem(const std::string& NameField, int line,
 } // namespace
 
 ObjectsFile::ObjectsFile(const QString& fileName, std::string_view bytes, Output output)
-    : fileName_(fileName), output_(output)
+    : fileName_(fileName), bytes_(bytes), output_(output)
 {
-    auto read = ReadCsv(bytes);
-    if (const auto* error = std::get_if<CsvError>(&read)) {
-        problems_.push_back(ToStd(fileName_) + ':' + std::to_string(error->line) + ": " +
-                            error->reason);
-        return;
-    }
-    rows_ = std::get<std::vector<CsvRow>>(std::move(read));
-    if (rows_.empty()) {
-        problems_.push_back(ToStd(fileName_) + ": no rows: the first row names the columns");
-        return;
-    }
     Check();
+}
+
+void ObjectsFile::Add(int line, const std::string& text)
+{
+    problems_.push_back(ToStd(fileName_) + ':' + std::to_string(line) + ": " + text);
 }
 
 void ObjectsFile::Check()
 {
     const auto add = [&](const std::vector<Problem>& problems) {
         for (const Problem& problem : problems) {
-            problems_.push_back(ToStd(fileName_) + ':' + std::to_string(problem.line) + ": " +
-                                problem.text);
+            Add(problem.line, problem.text);
         }
     };
-    auto header = ReadHeader(rows_.front());
-    rows_.erase(rows_.begin());
-    if (auto* problems = std::get_if<std::vector<Problem>>(&header)) {
-        add(*problems);
-        return;
-    }
-    header_ = std::get<Header>(std::move(header));
+    bool headerRead = false;
     // The line of the row that first had each file name.
     std::map<QString, int> named;
-    for (const CsvRow& row : rows_) {
+    const auto broken = ForEachCsvRow(bytes_, [&](const CsvRow& row) {
+        if (!headerRead) {
+            headerRead = true;
+            auto header = ReadHeader(row);
+            if (auto* problems = std::get_if<std::vector<Problem>>(&header)) {
+                add(*problems);
+                return false;
+            }
+            header_ = std::get<Header>(std::move(header));
+            return true;
+        }
+        ++objectCount_;
         auto read = ReadFields(header_, row);
         if (auto* problems = std::get_if<std::vector<Problem>>(&read)) {
             add(*problems);
-            continue;
+            return true;
         }
         auto [fields, tab] = std::get<0>(std::move(read));
         if (output_ == Output::Files) {
             if (auto problem = NameProblem(fields.NameField, row.line, named)) {
-                add({{row.line, std::move(*problem)}});
+                Add(row.line, *problem);
             }
         }
         if (auto made = Generate(std::move(fields), tab, row.line);
             auto* problems = std::get_if<std::vector<Problem>>(&made)) {
             add(*problems);
         }
+        return true;
+    });
+    if (broken) {
+        Add(broken->line, broken->reason);
+    } else if (!headerRead) {
+        problems_.push_back(ToStd(fileName_) + ": no rows: the first row names the columns");
     }
 }
 
 void ObjectsFile::ForEachObject(const std::function<bool(int line, const Object&)>& take) const
 {
-    for (const CsvRow& row : rows_) {
-        auto read = ReadFields(header_, row);
-        auto [fields, tab] = std::get<0>(std::move(read));
-        auto made = Generate(std::move(fields), tab, row.line);
-        if (!take(row.line, std::get<Object>(made))) {
-            return;
+    bool header = true;
+    const auto broken = ForEachCsvRow(bytes_, [&](const CsvRow& row) {
+        if (std::exchange(header, false)) {
+            return true;
         }
-    }
+        auto [fields, tab] = std::get<0>(ReadFields(header_, row));
+        return take(row.line, std::get<Object>(Generate(std::move(fields), tab, row.line)));
+    });
+    Q_ASSERT(!broken);
 }
 
 QString SavedFileName(const QString& folder, const ObjectFields& fields)

@@ -1,5 +1,7 @@
 // A CSV file of objects, read and checked whole before anything is written:
-// every problem of every row, as a compiler lists them, or every object.
+// every problem of every row, as a compiler lists them, or every object. Its
+// rows are read again for each pass rather than kept: what it holds beyond
+// the file's bytes is one row and the names seen, whatever the number of rows.
 #pragma once
 
 #include "objects.h"
@@ -19,13 +21,14 @@ enum class Output { Files, Stream };
 
 class ObjectsFile {
 public:
-    // The bytes are the file's; its name is what each problem begins with.
+    // The bytes are the file's, and must outlive this; its name is what each
+    // problem begins with.
     ObjectsFile(const QString& fileName, std::string_view bytes, Output output);
 
     // "objects.csv:7: Family: \"12x\" is not a whole number from -128 to 127",
     // in the file's order.
     [[nodiscard]] const std::vector<std::string>& Problems() const { return problems_; }
-    [[nodiscard]] std::size_t ObjectCount() const { return rows_.size(); }
+    [[nodiscard]] std::size_t ObjectCount() const { return objectCount_; }
 
     // For a file without problems: each row's object in turn, made again, so
     // that no more than one script is held at a time. Stops when `take`
@@ -34,11 +37,13 @@ public:
 
 private:
     void Check();
+    void Add(int line, const std::string& text);
 
     QString fileName_;
+    std::string_view bytes_;
     Output output_;
     Header header_;
-    std::vector<CsvRow> rows_;
+    std::size_t objectCount_ = 0;
     std::vector<std::string> problems_;
 };
 

@@ -28,17 +28,19 @@ using Rows = QList<QPair<int, QStringList>>;
 
 Rows Read(const QByteArray& bytes)
 {
-    auto read = ReadCsv(std::string_view(bytes.data(), std::size_t(bytes.size())));
-    if (const auto* error = std::get_if<CsvError>(&read)) {
-        return {{error->line, {QStringLiteral("error: ") + QString::fromStdString(error->reason)}}};
-    }
     Rows rows;
-    for (const CsvRow& row : std::get<std::vector<CsvRow>>(read)) {
+    const auto take = [&](const CsvRow& row) {
         QStringList cells;
         for (const std::string& cell : row.cells) {
             cells << QString::fromStdString(cell);
         }
         rows.append({row.line, cells});
+        return true;
+    };
+    if (const auto broken =
+            ForEachCsvRow(std::string_view(bytes.data(), std::size_t(bytes.size())), take)) {
+        const QString error = QStringLiteral("error: ") + QString::fromStdString(broken->reason);
+        return {{broken->line, {error}}};
     }
     return rows;
 }
@@ -81,7 +83,17 @@ Command RunBatch(const QStringList& arguments, const QString& folder)
     if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit) {
         return {};
     }
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    // What it says goes to standard error as text, which Windows writes with
+    // CR LF; the scripts go to standard output as bytes.
+    return {process.exitCode(), process.readAllStandardOutput(),
+            process.readAllStandardError().replace("\r\n", "\n")};
+}
+
+// The system's own words for a file that is not there.
+QByteArray NoSuchFile()
+{
+    QFile missing(QStringLiteral("there-is-no-such-file.csv"));
+    return missing.open(QIODevice::ReadOnly) ? QByteArray() : missing.errorString().toUtf8();
 }
 
 void Write(const QString& path, const QByteArray& bytes)
@@ -271,8 +283,8 @@ void TestBatch::commandLine_data()
     QTest::newRow("two outputs") << QStringList{QStringLiteral("--check"),
                                                 QStringLiteral("--stdout"), QStringLiteral("a.csv")}
                                  << 2 << QByteArray("one at a time");
-    QTest::newRow("a missing file") << QStringList{QStringLiteral("missing.csv")} << 1
-                                    << QByteArray("missing.csv: No such file or directory");
+    QTest::newRow("a missing file")
+        << QStringList{QStringLiteral("missing.csv")} << 1 << "missing.csv: " + NoSuchFile() + '\n';
     QTest::newRow("a folder for a file")
         << QStringList{QStringLiteral("folder")} << 1 << QByteArray("folder: ");
 }

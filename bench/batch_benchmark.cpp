@@ -1,0 +1,217 @@
+// tolvane-batch's work on a CSV file of objects of all four tabs, every
+// column filled: "Check" is --check, "Stream" is --stdout into nothing, and
+// "Save" saves every object into a fresh folder, beside "SaveFloor", QSaveFile
+// writing the same scripts' bytes already made into another. "Memory" is the
+// peak that checking and then making every object adds beyond the file's
+// bytes, in KiB, for --check and -o (which keep the names seen) and --stdout.
+//
+// Run: build/bench/bench/batch_benchmark (bench preset).
+#include "batch/columns.h"
+#include "batch/objects_file.h"
+#include "commands/save_script.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tolvane::batch;
+
+void Cell(std::string& line, const std::string& cell)
+{
+    line += '"';
+    for (const char c : cell) {
+        line += c == '"' ? std::string("\"\"") : std::string(1, c);
+    }
+    line += "\",";
+}
+
+// `rows` objects, the tabs in turn, each column at the window's start value
+// but for the name and the class, which differ from row to row.
+std::string Objects(int rows)
+{
+    const auto& columns = FieldColumns();
+    std::string file = "Tab";
+    for (const Column& column : columns) {
+        file += ',' + column.name;
+    }
+    file += "\r\n";
+    std::vector<std::string> cells;
+    for (const Column& column : columns) {
+        cells.push_back(StartCell(column));
+    }
+    const auto place = [&](const char* name) {
+        return static_cast<std::size_t>(FindColumn(name) - columns.data());
+    };
+    for (int row = 0; row < rows; ++row) {
+        cells[place("Name")] = "Object " + std::to_string(row);
+        cells[place("Family")] = std::to_string(2 + row % 3);
+        cells[place("Genus")] = std::to_string(1 + row % 100);
+        cells[place("Species")] = std::to_string(1 + row % 250);
+        std::string line;
+        Cell(line, TabName(AllTabs[static_cast<std::size_t>(row) % AllTabs.size()]));
+        for (const std::string& cell : cells) {
+            Cell(line, cell);
+        }
+        line.back() = '\r';
+        file += line + '\n';
+    }
+    return file;
+}
+
+const ObjectsFile& Checked(const ObjectsFile& objects)
+{
+    if (!objects.Problems().empty()) {
+        qFatal("%s", objects.Problems().front().c_str());
+    }
+    return objects;
+}
+
+std::size_t Stream(const ObjectsFile& objects)
+{
+    std::size_t written = 0;
+    objects.ForEachObject([&](int, const Object& object) {
+        return tolvane::WriteSavedBytes(object.script, [&](QByteArrayView piece) {
+            written += static_cast<std::size_t>(piece.size());
+            benchmark::DoNotOptimize(piece.data());
+            return true;
+        });
+    });
+    return written;
+}
+
+void Check(benchmark::State& state)
+{
+    const std::string file = Objects(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        Checked(ObjectsFile(QStringLiteral("objects.csv"), file, Output::Files));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void StreamAll(benchmark::State& state)
+{
+    const std::string file = Objects(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            Stream(Checked(ObjectsFile(QStringLiteral("objects.csv"), file, Output::Stream))));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void Save(benchmark::State& state)
+{
+    const std::string file = Objects(static_cast<int>(state.range(0)));
+    std::optional<QTemporaryDir> folder;
+    for (auto _ : state) {
+        state.PauseTiming();
+        folder.emplace(); // the last one's files taken away first
+        state.ResumeTiming();
+        const ObjectsFile objects(QStringLiteral("objects.csv"), file, Output::Files);
+        Checked(objects).ForEachObject([&](int, const Object& object) {
+            if (tolvane::SaveScript(SavedFileName(folder->path(), object.fields), object.script)) {
+                state.SkipWithError("save failed");
+            }
+            return true;
+        });
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void SaveFloor(benchmark::State& state)
+{
+    const ObjectsFile objects(QStringLiteral("objects.csv"),
+                              Objects(static_cast<int>(state.range(0))), Output::Files);
+    std::vector<std::pair<QString, QByteArray>> scripts;
+    objects.ForEachObject([&](int, const Object& object) {
+        QByteArray bytes;
+        tolvane::WriteSavedBytes(object.script, [&](QByteArrayView piece) {
+            bytes += piece;
+            return true;
+        });
+        scripts.emplace_back(SavedFileName(QString(), object.fields), bytes);
+        return true;
+    });
+    std::optional<QTemporaryDir> folder;
+    for (auto _ : state) {
+        state.PauseTiming();
+        folder.emplace();
+        state.ResumeTiming();
+        for (const auto& [name, bytes] : scripts) {
+            QSaveFile saved(QDir(folder->path()).filePath(name));
+            if (!saved.open(QIODevice::WriteOnly) || saved.write(bytes) != bytes.size() ||
+                !saved.commit()) {
+                state.SkipWithError("QSaveFile failed");
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// A line of /proc/self/status, in KiB.
+long long Status(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(key + ':', 0) == 0) {
+            return std::stoll(line.substr(key.size() + 1));
+        }
+    }
+    return 0;
+}
+
+// The peak resident memory `work` adds, in KiB.
+template <typename Work>
+double PeakAdded(Work work)
+{
+    const long long before = Status("VmRSS");
+    std::ofstream("/proc/self/clear_refs") << "5"; // VmHWM counts from now
+    work();
+    return static_cast<double>(Status("VmHWM") - before);
+}
+
+void Memory(benchmark::State& state)
+{
+    const std::string file = Objects(static_cast<int>(state.range(0)));
+    double files = 0;
+    double stream = 0;
+    for (auto _ : state) {
+        files = PeakAdded([&] {
+            benchmark::DoNotOptimize(
+                Stream(Checked(ObjectsFile(QStringLiteral("objects.csv"), file, Output::Files))));
+        });
+        stream = PeakAdded([&] {
+            benchmark::DoNotOptimize(
+                Stream(Checked(ObjectsFile(QStringLiteral("objects.csv"), file, Output::Stream))));
+        });
+    }
+    state.counters["file KiB"] = static_cast<double>(file.size()) / 1024;
+    state.counters["-o KiB"] = files;
+    state.counters["--stdout KiB"] = stream;
+}
+
+} // namespace
+
+BENCHMARK(Check)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(StreamAll)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Save)->Arg(1'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SaveFloor)->Arg(1'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Memory)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Iterations(1)->Unit(
+    benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

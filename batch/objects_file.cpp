@@ -4,7 +4,9 @@
 #include "ui/std_text.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <utility>
@@ -22,6 +24,27 @@ QString FileKey(const QString& fileName)
 #endif
 }
 
+// Why the system would take no file of this name, found before anything is
+// written rather than at the row's save. Windows takes neither these
+// characters (':' would name a stream of another file) nor its devices' names,
+// whatever follows the first dot.
+std::optional<std::string> RefusedFileName([[maybe_unused]] const QString& fileName)
+{
+#ifdef Q_OS_WIN
+    static const QString refused = QStringLiteral("<>:\"|?*");
+    if (std::ranges::any_of(fileName, [](QChar c) { return c < u' ' || refused.contains(c); })) {
+        return "holds a character Windows takes in no file name: < > : \" | ? * or a control "
+               "character";
+    }
+    static const QRegularExpression device(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9]) *$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (device.match(fileName.section(u'.', 0, 0)).hasMatch()) {
+        return "is the name of a device on Windows, not of a file";
+    }
+#endif
+    return std::nullopt;
+}
+
 // Why an object cannot be saved beside the others under its name; `named`
 // holds the line that first named each file.
 std::optional<std::string> NameProblem(const std::string& NameField, int line,
@@ -35,6 +58,9 @@ std::optional<std::string> NameProblem(const std::string& NameField, int line,
                "names alone";
     }
     const QString fileName = SaveFileName(name);
+    if (auto refused = RefusedFileName(fileName)) {
+        return "Name: \"" + NameField + "\" " + *refused;
+    }
     const auto [first, isNew] = named.try_emplace(FileKey(fileName), line);
     if (!isNew) {
         return "Name: \"" + NameField + "\" is also the name on line " +

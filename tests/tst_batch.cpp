@@ -234,6 +234,20 @@ void TestBatch::problems_data()
         << QByteArray("Tab,Name\nFoods,../Cake\n")
         << one("objects.csv:2: Name: \"../Cake\" names a folder too; the scripts are saved in "
                "one folder (-o), under their names alone");
+#ifdef Q_OS_WIN
+    // Refused before anything is written, not at the row's save.
+    QTest::newRow("a name Windows takes in no file name")
+        << QByteArray("Tab,Name\nFoods,a:b\n")
+        << one("objects.csv:2: Name: \"a:b\" holds a character Windows takes in no file name: "
+               "< > : \" | ? * or a control character");
+    QTest::newRow("a device's name")
+        << QByteArray("Tab,Name\nFoods,Cake\nFoods,con \n")
+        << one("objects.csv:3: Name: \"con \" is the name of a device on Windows, not of a file");
+    QTest::newRow("one name on two rows, case aside")
+        << QByteArray("Tab,Name\nFoods,Cake\nDolls,CAKE\n")
+        << one("objects.csv:3: Name: \"CAKE\" is also the name on line 2: both would be saved "
+               "as CAKE.cos");
+#endif
     QTest::newRow("broken quoting, where it is")
         << QByteArray("Tab,Name\r\nFoods,\"Cake\r\n")
         << one("objects.csv:2: a quoted cell that is never closed");

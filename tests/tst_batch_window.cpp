@@ -120,7 +120,7 @@ void TestBatchWindow::sameBytes_data()
     for (const Tab tab : AllTabs) {
         QTest::addRow("%s, start values", TabName(tab).c_str()) << tab << Cells{};
     }
-    const Cells common{{QStringLiteral("Name"), QStringLiteral("Früh stück \"1\"")},
+    const Cells common{{QStringLiteral("Name"), QStringLiteral("Früh, stück 'eins'")},
                        {QStringLiteral("Quantity"), QStringLiteral("10")},
                        {QStringLiteral("Used"), QStringLiteral(" 1 ")},
                        {QStringLiteral("Family"), QStringLiteral("-2")},
@@ -144,12 +144,12 @@ void TestBatchWindow::sameBytes_data()
         << Tab::Infusions << Cells{{QStringLiteral("Family"), QStringLiteral("12x")}};
     QTest::newRow("Foods, changed")
         << Tab::Foods
-        << common +
-               Cells{{QStringLiteral("Foods Image file"), QStringLiteral("cake")},
-                     {QStringLiteral("Start position"), QStringLiteral("0")},
-                     {QStringLiteral("Foods Number of images"), QStringLiteral("12")},
-                     {QStringLiteral("Type what the object does whin it is eaten"),
-                      QStringLiteral("setv var0 1\r\nsnde eat1\rsndc eat2\nwait 2\u2028stim 3\n")}};
+        << common + Cells{{QStringLiteral("Foods Image file"), QStringLiteral("cake")},
+                          {QStringLiteral("Start position"), QStringLiteral("0")},
+                          {QStringLiteral("Foods Number of images"), QStringLiteral("12")},
+                          {QStringLiteral("Type what the object does whin it is eaten"),
+                           QStringLiteral(
+                               "setv var0 1\r\nsnde \"eat1\"\rsndc eat2\nwait 2\u2028stim 3\n")}};
     QTest::newRow("Dolls, changed")
         << Tab::Dolls
         << common + Cells{{QStringLiteral("Dolls Image file"), QStringLiteral("teddy")},

@@ -74,12 +74,18 @@ static_assert(static_cast<int>(design::Container::VendorsTab) == 1 &&
                   static_cast<int>(design::Container::DollsTab) == 4,
               "the tabs' containers follow the window's own zone, in the tabs' order");
 
+std::string CaseFolded(std::string_view text)
+{
+    std::string folded(text);
+    for (char& c : folded) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return folded;
+}
+
 bool SameWords(std::string_view a, std::string_view b)
 {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
+    return a.size() == b.size() && CaseFolded(a) == CaseFolded(b);
 }
 
 std::string OptionCaption(const design::Control& option, bool chosen)

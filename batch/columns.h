@@ -44,6 +44,7 @@ struct Column {
 
 // The same words, case aside (the names and captions are ASCII).
 [[nodiscard]] bool SameWords(std::string_view a, std::string_view b);
+[[nodiscard]] std::string CaseFolded(std::string_view text);
 
 // The caption of the option button that gives `chosen` to the option's field.
 [[nodiscard]] std::string OptionCaption(const design::Control& option, bool chosen);

@@ -184,7 +184,7 @@ int Run(const QStringList& arguments)
         Print(stderr, ToStd(fileName) + ": " + ToStd(file.errorString()));
         return 1;
     }
-    const ObjectsFile objects(fileName, std::string_view(bytes.data(), std::size_t(bytes.size())),
+    const ObjectsFile objects(fileName, bytes,
                               parser.isSet(toStdout) ? Output::Stream : Output::Files);
     if (!objects.Problems().empty()) {
         return ListProblems(objects.Problems());

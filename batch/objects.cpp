@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 #include <utility>
 
 namespace tolvane::batch {
@@ -60,33 +61,45 @@ std::optional<int> ListPosition(std::string_view cell)
     return position;
 }
 
+// Where each label stands in a list, case aside; looked up rather than
+// compared with each of the list's 256 entries, it saves most of the time a
+// file of many rows takes to read.
+using LabelPlaces = std::map<std::string, std::vector<int>>;
+
+LabelPlaces PlacesOf(const std::array<std::string_view, ListSize>& labels)
+{
+    LabelPlaces places;
+    for (int position = 0; position < ListSize; ++position) {
+        places[CaseFolded(labels[static_cast<std::size_t>(position)])].push_back(position);
+    }
+    return places;
+}
+
 // A list's entry, by its number or by its label as the window shows it.
 std::variant<int, std::string> ListChoice(const Control& list, std::string_view cell)
 {
-    const bool chemicals = list.positions == &ObjectFields::Infusion;
-    const auto& labels = chemicals ? ChemicalNames : AmountLabels;
+    static const LabelPlaces chemicalPlaces = PlacesOf(ChemicalNames);
+    static const LabelPlaces amountPlaces = PlacesOf(AmountLabels);
     if (const auto position = ListPosition(cell)) {
         return *position;
     }
-    std::vector<int> found;
-    for (int position = 0; position < ListSize; ++position) {
-        if (SameWords(labels[static_cast<std::size_t>(position)], cell)) {
-            found.push_back(position);
-        }
-    }
-    if (found.size() == 1) {
-        return found.front();
-    }
-    if (found.empty()) {
+    const bool chemicals = list.positions == &ObjectFields::Infusion;
+    const LabelPlaces& places = chemicals ? chemicalPlaces : amountPlaces;
+    const auto label = places.find(CaseFolded(cell));
+    if (label == places.end()) {
         return chemicals ? std::string("is not in the list: give a chemical as the list shows "
                                        "it, or its number from 0 to 255")
                          : std::string("is not an amount from 0 to 255");
     }
-    std::string places;
-    for (const int position : found) {
-        places += (places.empty() ? "at " : " and at ") + std::to_string(position);
+    const std::vector<int>& found = label->second;
+    if (found.size() == 1) {
+        return found.front();
     }
-    return "stands in the list more than once, " + places + ": give its number";
+    std::string at;
+    for (const int position : found) {
+        at += (at.empty() ? "at " : " and at ") + std::to_string(position);
+    }
+    return "stands in the list more than once, " + at + ": give its number";
 }
 
 // The longest line of a text as a multi-line box holds it.
@@ -303,29 +316,27 @@ QString AsInABox(const QString& text)
 {
     // What a box makes a line break of, as text is typed, pasted or put in:
     // CR LF, CR, LF and Unicode's paragraph and line separators; and Qt's
-    // own marks of a frame's beginning and end (U+FDD0, U+FDD1).
+    // own marks of a frame's beginning and end (U+FDD0, U+FDD1). The text is
+    // copied a run at a time from one to the next (LF is one already).
+    const auto breaksALine = [](char16_t c) {
+        return c == u'\r' || c == u'\u2028' || c == u'\u2029' || c == u'\uFDD0' || c == u'\uFDD1';
+    };
     QString box;
     box.reserve(text.size());
+    qsizetype from = 0;
     for (qsizetype at = 0; at < text.size(); ++at) {
         const char16_t c = text[at].unicode();
-        switch (c) {
-        case u'\r':
-            if (at + 1 < text.size() && text[at + 1] == u'\n') {
-                ++at;
-            }
-            box += u'\n';
-            break;
-        case u'\n':
-        case u'\u2028':
-        case u'\u2029':
-        case u'\uFDD0':
-        case u'\uFDD1':
-            box += u'\n';
-            break;
-        default:
-            box += QChar(c);
+        if (!breaksALine(c)) {
+            continue;
         }
+        box += QStringView(text).sliced(from, at - from);
+        box += u'\n';
+        if (c == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n') {
+            ++at;
+        }
+        from = at + 1;
     }
+    box += QStringView(text).sliced(from);
     return box;
 }
 

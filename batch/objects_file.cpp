@@ -71,10 +71,15 @@ std::optional<std::string> NameProblem(const std::string& NameField, int line,
 
 } // namespace
 
-ObjectsFile::ObjectsFile(const QString& fileName, std::string_view bytes, Output output)
-    : fileName_(fileName), bytes_(bytes), output_(output)
+ObjectsFile::ObjectsFile(const QString& fileName, QByteArray bytes, Output output)
+    : fileName_(fileName), bytes_(std::move(bytes)), output_(output)
 {
     Check();
+}
+
+std::string_view ObjectsFile::Bytes() const
+{
+    return {bytes_.constData(), static_cast<std::size_t>(bytes_.size())};
 }
 
 void ObjectsFile::Add(int line, const std::string& text)
@@ -92,7 +97,7 @@ void ObjectsFile::Check()
     bool headerRead = false;
     // The line of the row that first had each file name.
     std::map<QString, int> named;
-    const auto broken = ForEachCsvRow(bytes_, [&](const CsvRow& row) {
+    const auto broken = ForEachCsvRow(Bytes(), [&](const CsvRow& row) {
         if (!headerRead) {
             headerRead = true;
             auto header = ReadHeader(row);
@@ -131,7 +136,7 @@ void ObjectsFile::Check()
 void ObjectsFile::ForEachObject(const std::function<bool(int line, const Object&)>& take) const
 {
     bool header = true;
-    const auto broken = ForEachCsvRow(bytes_, [&](const CsvRow& row) {
+    const auto broken = ForEachCsvRow(Bytes(), [&](const CsvRow& row) {
         if (std::exchange(header, false)) {
             return true;
         }

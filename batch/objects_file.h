@@ -6,6 +6,7 @@
 
 #include "objects.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -21,9 +22,8 @@ enum class Output { Files, Stream };
 
 class ObjectsFile {
 public:
-    // The bytes are the file's, and must outlive this; its name is what each
-    // problem begins with.
-    ObjectsFile(const QString& fileName, std::string_view bytes, Output output);
+    // The bytes are the file's; its name is what each problem begins with.
+    ObjectsFile(const QString& fileName, QByteArray bytes, Output output);
 
     // "objects.csv:7: Family: \"12x\" is not a whole number from -128 to 127",
     // in the file's order.
@@ -40,7 +40,8 @@ private:
     void Add(int line, const std::string& text);
 
     QString fileName_;
-    std::string_view bytes_;
+    QByteArray bytes_;
+    [[nodiscard]] std::string_view Bytes() const;
     Output output_;
     Header header_;
     std::size_t objectCount_ = 0;

@@ -1,7 +1,7 @@
 // tolvane-batch's work on a CSV file of objects of all four tabs, every
-// column filled: "Check" is --check, "Stream" is --stdout into nothing, and
-// "Save" saves every object into a fresh folder, beside "SaveFloor", QSaveFile
-// writing the same scripts' bytes already made into another. "Memory" is the
+// column filled: "Check" is --check, "StreamAll" is --stdout into nothing,
+// and "SaveSideBySide" saves every object into a fresh folder, taking turns
+// with QSaveFile writing the same scripts' bytes already made. "Memory" is the
 // peak that checking and then making every object adds beyond the file's
 // bytes, in KiB, for --check and -o (which keep the names seen) and --stdout.
 //
@@ -16,8 +16,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,7 +36,7 @@ void Cell(std::string& line, const std::string& cell)
 
 // `rows` objects, the tabs in turn, each column at the window's start value
 // but for the name and the class, which differ from row to row.
-std::string Objects(int rows)
+QByteArray Objects(int rows)
 {
     const auto& columns = FieldColumns();
     std::string file = "Tab";
@@ -55,7 +55,7 @@ std::string Objects(int rows)
         cells[place("Name")] = "Object " + std::to_string(row);
         cells[place("Family")] = std::to_string(2 + row % 3);
         cells[place("Genus")] = std::to_string(1 + row % 100);
-        cells[place("Species")] = std::to_string(1 + row % 250);
+        cells[place("Species")] = std::to_string(1 + row % 120);
         std::string line;
         Cell(line, TabName(AllTabs[static_cast<std::size_t>(row) % AllTabs.size()]));
         for (const std::string& cell : cells) {
@@ -64,7 +64,7 @@ std::string Objects(int rows)
         line.back() = '\r';
         file += line + '\n';
     }
-    return file;
+    return QByteArray::fromStdString(file);
 }
 
 const ObjectsFile& Checked(const ObjectsFile& objects)
@@ -90,7 +90,7 @@ std::size_t Stream(const ObjectsFile& objects)
 
 void Check(benchmark::State& state)
 {
-    const std::string file = Objects(static_cast<int>(state.range(0)));
+    const QByteArray file = Objects(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         Checked(ObjectsFile(QStringLiteral("objects.csv"), file, Output::Files));
     }
@@ -99,7 +99,7 @@ void Check(benchmark::State& state)
 
 void StreamAll(benchmark::State& state)
 {
-    const std::string file = Objects(static_cast<int>(state.range(0)));
+    const QByteArray file = Objects(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         benchmark::DoNotOptimize(
             Stream(Checked(ObjectsFile(QStringLiteral("objects.csv"), file, Output::Stream))));
@@ -107,53 +107,60 @@ void StreamAll(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void Save(benchmark::State& state)
+// The whole batch's saves (each row checked, made and saved) and QSaveFile's
+// of the same bytes made beforehand, each into a fresh folder, taking turns,
+// so that the disk's changing pace falls on both alike.
+void SaveSideBySide(benchmark::State& state)
 {
-    const std::string file = Objects(static_cast<int>(state.range(0)));
-    std::optional<QTemporaryDir> folder;
-    for (auto _ : state) {
-        state.PauseTiming();
-        folder.emplace(); // the last one's files taken away first
-        state.ResumeTiming();
-        const ObjectsFile objects(QStringLiteral("objects.csv"), file, Output::Files);
-        Checked(objects).ForEachObject([&](int, const Object& object) {
-            if (tolvane::SaveScript(SavedFileName(folder->path(), object.fields), object.script)) {
-                state.SkipWithError("save failed");
-            }
-            return true;
-        });
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-
-void SaveFloor(benchmark::State& state)
-{
-    const ObjectsFile objects(QStringLiteral("objects.csv"),
-                              Objects(static_cast<int>(state.range(0))), Output::Files);
+    const QByteArray file = Objects(static_cast<int>(state.range(0)));
+    const ObjectsFile objects(QStringLiteral("objects.csv"), file, Output::Files);
     std::vector<std::pair<QString, QByteArray>> scripts;
-    objects.ForEachObject([&](int, const Object& object) {
+    Checked(objects).ForEachObject([&](int, const Object& object) {
         QByteArray bytes;
-        tolvane::WriteSavedBytes(object.script, [&](QByteArrayView piece) {
+        const bool whole = tolvane::WriteSavedBytes(object.script, [&](QByteArrayView piece) {
             bytes += piece;
             return true;
         });
         scripts.emplace_back(SavedFileName(QString(), object.fields), bytes);
-        return true;
+        return whole;
     });
-    std::optional<QTemporaryDir> folder;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration batch{};
+    Clock::duration floor{};
     for (auto _ : state) {
-        state.PauseTiming();
-        folder.emplace();
-        state.ResumeTiming();
-        for (const auto& [name, bytes] : scripts) {
-            QSaveFile saved(QDir(folder->path()).filePath(name));
-            if (!saved.open(QIODevice::WriteOnly) || saved.write(bytes) != bytes.size() ||
-                !saved.commit()) {
-                state.SkipWithError("QSaveFile failed");
+        {
+            const QTemporaryDir folder;
+            const auto start = Clock::now();
+            const ObjectsFile again(QStringLiteral("objects.csv"), file, Output::Files);
+            Checked(again).ForEachObject([&](int, const Object& object) {
+                if (tolvane::SaveScript(SavedFileName(folder.path(), object.fields),
+                                        object.script)) {
+                    state.SkipWithError("save failed");
+                }
+                return true;
+            });
+            batch += Clock::now() - start;
+        }
+        {
+            const QTemporaryDir folder;
+            const auto start = Clock::now();
+            for (const auto& [name, bytes] : scripts) {
+                QSaveFile saved(QDir(folder.path()).filePath(name));
+                if (!saved.open(QIODevice::WriteOnly) || saved.write(bytes) != bytes.size() ||
+                    !saved.commit()) {
+                    state.SkipWithError("QSaveFile failed");
+                }
             }
+            floor += Clock::now() - start;
         }
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    const auto ms = [&](Clock::duration total) {
+        return std::chrono::duration<double, std::milli>(total).count() /
+               static_cast<double>(state.iterations());
+    };
+    state.counters["batch ms"] = ms(batch);
+    state.counters["QSaveFile ms"] = ms(floor);
+    state.counters["batch/QSaveFile"] = ms(batch) / ms(floor);
 }
 
 // A line of /proc/self/status, in KiB.
@@ -180,7 +187,7 @@ double PeakAdded(Work work)
 
 void Memory(benchmark::State& state)
 {
-    const std::string file = Objects(static_cast<int>(state.range(0)));
+    const QByteArray file = Objects(static_cast<int>(state.range(0)));
     double files = 0;
     double stream = 0;
     for (auto _ : state) {
@@ -202,8 +209,7 @@ void Memory(benchmark::State& state)
 
 BENCHMARK(Check)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(StreamAll)->Arg(10'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(Save)->Arg(1'000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(SaveFloor)->Arg(1'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SaveSideBySide)->Arg(1'000)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(Memory)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Iterations(1)->Unit(
     benchmark::kMillisecond);
 

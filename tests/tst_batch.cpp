@@ -47,9 +47,7 @@ Rows Read(const QByteArray& bytes)
 
 QStringList ProblemsOf(const QByteArray& bytes)
 {
-    const ObjectsFile objects(QStringLiteral("objects.csv"),
-                              std::string_view(bytes.data(), std::size_t(bytes.size())),
-                              Output::Files);
+    const ObjectsFile objects(QStringLiteral("objects.csv"), bytes, Output::Files);
     QStringList problems;
     for (const std::string& problem : objects.Problems()) {
         problems << QString::fromStdString(problem);

@@ -86,8 +86,7 @@ QByteArray SavedByTheBatch(Tab tab, const Cells& cells)
         row += ',' + CsvCell(cell);
     }
     csv += "\r\n" + row + "\r\n";
-    const ObjectsFile objects(QStringLiteral("objects.csv"),
-                              std::string_view(csv.data(), std::size_t(csv.size())), Output::Files);
+    const ObjectsFile objects(QStringLiteral("objects.csv"), csv, Output::Files);
     if (!objects.Problems().empty()) {
         return QByteArray::fromStdString(objects.Problems().front());
     }

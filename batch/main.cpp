@@ -103,10 +103,13 @@ int Save(const QString& fileName, const ObjectsFile& objects, const QString& fol
                           ": the folder cannot be made");
         return 1;
     }
+    const std::string shownFolder = ToStd(QDir::toNativeSeparators(QDir(folder).absolutePath()));
+    // The folder's changes reach the disk once, after the last save.
+    FolderSyncs later;
     std::size_t failed = 0;
     objects.ForEachObject([&](int line, const Object& object) {
         const QString file = SavedFileName(folder, object.fields);
-        if (const auto failure = SaveScript(file, object.script)) {
+        if (const auto failure = SaveScript(file, object.script, &later)) {
             ++failed;
             Print(stderr, ToStd(fileName) + ':' + std::to_string(line) + ": " +
                               ToStd(NameForMessage(QDir::toNativeSeparators(file))) + ": " +
@@ -114,9 +117,15 @@ int Save(const QString& fileName, const ObjectsFile& objects, const QString& fol
         }
         return true;
     });
+    if (const auto failure = later.SyncAll()) {
+        Print(stderr, "tolvane-batch: the scripts were put in place in " + shownFolder +
+                          ", but the disk reported an error while recording them: " +
+                          ToStd(*failure));
+        return 1;
+    }
     const std::size_t saved = objects.ObjectCount() - failed;
     Print(stdout, std::to_string(saved) + (saved == 1 ? " script" : " scripts") + " saved in " +
-                      ToStd(QDir::toNativeSeparators(QDir(folder).absolutePath())) +
+                      shownFolder +
                       (failed > 0 ? "; " + std::to_string(failed) + " could not be saved" : ""));
     return failed > 0 ? 1 : 0;
 }

@@ -316,27 +316,30 @@ QString AsInABox(const QString& text)
 {
     // What a box makes a line break of, as text is typed, pasted or put in:
     // CR LF, CR, LF and Unicode's paragraph and line separators; and Qt's
-    // own marks of a frame's beginning and end (U+FDD0, U+FDD1). The text is
-    // copied a run at a time from one to the next (LF is one already).
-    const auto breaksALine = [](char16_t c) {
-        return c == u'\r' || c == u'\u2028' || c == u'\u2029' || c == u'\uFDD0' || c == u'\uFDD1';
-    };
-    QString box;
-    box.reserve(text.size());
-    qsizetype from = 0;
-    for (qsizetype at = 0; at < text.size(); ++at) {
-        const char16_t c = text[at].unicode();
-        if (!breaksALine(c)) {
-            continue;
+    // own marks of a frame's beginning and end (U+FDD0, U+FDD1).
+    QString box(text.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(box.data());
+    const char16_t* const begin = out;
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.utf16());
+    const char16_t* const end = in + text.size();
+    for (; in != end; ++in) {
+        switch (*in) {
+        case u'\r':
+            if (in + 1 != end && in[1] == u'\n') {
+                ++in;
+            }
+            [[fallthrough]];
+        case u'\u2028':
+        case u'\u2029':
+        case u'\uFDD0':
+        case u'\uFDD1':
+            *out++ = u'\n';
+            break;
+        default:
+            *out++ = *in;
         }
-        box += QStringView(text).sliced(from, at - from);
-        box += u'\n';
-        if (c == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n') {
-            ++at;
-        }
-        from = at + 1;
     }
-    box += QStringView(text).sliced(from);
+    box.truncate(out - begin);
     return box;
 }
 

@@ -7,7 +7,10 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
+#include <set>
+#include <tuple>
 #include <optional>
 #include <utility>
 
@@ -45,10 +48,9 @@ std::optional<std::string> RefusedFileName([[maybe_unused]] const QString& fileN
     return std::nullopt;
 }
 
-// Why an object cannot be saved beside the others under its name; `named`
-// holds the line that first named each file.
-std::optional<std::string> NameProblem(const std::string& NameField, int line,
-                                       std::map<QString, int>& named)
+// Why an object cannot be saved in the folder under its name, whatever the
+// other rows' names.
+std::optional<std::string> NameProblem(const std::string& NameField)
 {
     const QString name = ToQt(NameField);
     // Outside input says where a file goes only within the folder given.
@@ -57,14 +59,8 @@ std::optional<std::string> NameProblem(const std::string& NameField, int line,
                "\" names a folder too; the scripts are saved in one folder (-o), under their "
                "names alone";
     }
-    const QString fileName = SaveFileName(name);
-    if (auto refused = RefusedFileName(fileName)) {
+    if (auto refused = RefusedFileName(SaveFileName(name))) {
         return "Name: \"" + NameField + "\" " + *refused;
-    }
-    const auto [first, isNew] = named.try_emplace(FileKey(fileName), line);
-    if (!isNew) {
-        return "Name: \"" + NameField + "\" is also the name on line " +
-               std::to_string(first->second) + ": both would be saved as " + ToStd(fileName);
     }
     return std::nullopt;
 }
@@ -82,27 +78,20 @@ std::string_view ObjectsFile::Bytes() const
     return {bytes_.constData(), static_cast<std::size_t>(bytes_.size())};
 }
 
-void ObjectsFile::Add(int line, const std::string& text)
-{
-    problems_.push_back(ToStd(fileName_) + ':' + std::to_string(line) + ": " + text);
-}
-
 void ObjectsFile::Check()
 {
-    const auto add = [&](const std::vector<Problem>& problems) {
-        for (const Problem& problem : problems) {
-            Add(problem.line, problem.text);
-        }
+    std::vector<Problem> found;
+    const auto add = [&](std::vector<Problem> problems) {
+        std::ranges::move(problems, std::back_inserter(found));
     };
     bool headerRead = false;
-    // The line of the row that first had each file name.
-    std::map<QString, int> named;
+    std::vector<FileAt> files;
     const auto broken = ForEachCsvRow(Bytes(), [&](const CsvRow& row) {
         if (!headerRead) {
             headerRead = true;
             auto header = ReadHeader(row);
             if (auto* problems = std::get_if<std::vector<Problem>>(&header)) {
-                add(*problems);
+                add(std::move(*problems));
                 return false;
             }
             header_ = std::get<Header>(std::move(header));
@@ -111,26 +100,72 @@ void ObjectsFile::Check()
         ++objectCount_;
         auto read = ReadFields(header_, row);
         if (auto* problems = std::get_if<std::vector<Problem>>(&read)) {
-            add(*problems);
+            add(std::move(*problems));
             return true;
         }
         auto [fields, tab] = std::get<0>(std::move(read));
         if (output_ == Output::Files) {
-            if (auto problem = NameProblem(fields.NameField, row.line, named)) {
-                Add(row.line, *problem);
+            if (auto problem = NameProblem(fields.NameField)) {
+                found.push_back({row.line, std::move(*problem)});
+            } else {
+                files.push_back({qHash(FileKey(SaveFileName(ToQt(fields.NameField)))), row.line});
             }
         }
         if (auto made = Generate(std::move(fields), tab, row.line);
             auto* problems = std::get_if<std::vector<Problem>>(&made)) {
-            add(*problems);
+            add(std::move(*problems));
         }
         return true;
     });
     if (broken) {
-        Add(broken->line, broken->reason);
+        found.push_back({broken->line, broken->reason});
     } else if (!headerRead) {
         problems_.push_back(ToStd(fileName_) + ": no rows: the first row names the columns");
+        return;
+    } else {
+        add(NamedTwice(std::move(files)));
     }
+    std::ranges::stable_sort(found, {}, &Problem::line);
+    for (const Problem& problem : found) {
+        problems_.push_back(ToStd(fileName_) + ':' + std::to_string(problem.line) + ": " +
+                            problem.text);
+    }
+}
+
+std::vector<Problem> ObjectsFile::NamedTwice(std::vector<FileAt> files) const
+{
+    // Only the rows whose names hash alike are read again and compared whole:
+    // a file's names are never all held at once.
+    std::ranges::sort(files, [](const FileAt& a, const FileAt& b) {
+        return std::tie(a.hash, a.line) < std::tie(b.hash, b.line);
+    });
+    std::set<int> alike;
+    for (std::size_t at = 1; at < files.size(); ++at) {
+        if (files[at].hash == files[at - 1].hash) {
+            alike.insert({files[at - 1].line, files[at].line});
+        }
+    }
+    std::vector<Problem> problems;
+    if (alike.empty()) {
+        return problems;
+    }
+    std::map<QString, int> firstLines;
+    bool header = true;
+    [[maybe_unused]] const auto broken = ForEachCsvRow(Bytes(), [&](const CsvRow& row) {
+        if (std::exchange(header, false) || !alike.contains(row.line)) {
+            return true;
+        }
+        const std::string name = std::get<0>(ReadFields(header_, row)).first.NameField;
+        const QString fileName = SaveFileName(ToQt(name));
+        const auto [first, isNew] = firstLines.try_emplace(FileKey(fileName), row.line);
+        if (!isNew) {
+            problems.push_back({row.line, "Name: \"" + name + "\" is also the name on line " +
+                                              std::to_string(first->second) +
+                                              ": both would be saved as " + ToStd(fileName)});
+        }
+        return true;
+    });
+    return problems;
 }
 
 void ObjectsFile::ForEachObject(const std::function<bool(int line, const Object&)>& take) const

@@ -1,7 +1,7 @@
 // A CSV file of objects, read and checked whole before anything is written:
 // every problem of every row, as a compiler lists them, or every object. Its
 // rows are read again for each pass rather than kept: what it holds beyond
-// the file's bytes is one row and the names seen, whatever the number of rows.
+// the file's bytes is one row, and for the check a hash and a line a row.
 #pragma once
 
 #include "objects.h"
@@ -36,8 +36,16 @@ public:
     void ForEachObject(const std::function<bool(int line, const Object&)>& take) const;
 
 private:
+    // Where a row's file would be: the hash of its name as the system
+    // compares names.
+    struct FileAt {
+        std::size_t hash;
+        int line;
+    };
+
     void Check();
-    void Add(int line, const std::string& text);
+    // Two rows naming one file, each but the first.
+    [[nodiscard]] std::vector<Problem> NamedTwice(std::vector<FileAt> files) const;
 
     QString fileName_;
     QByteArray bytes_;

@@ -132,13 +132,17 @@ void SaveSideBySide(benchmark::State& state)
             const QTemporaryDir folder;
             const auto start = Clock::now();
             const ObjectsFile again(QStringLiteral("objects.csv"), file, Output::Files);
+            tolvane::FolderSyncs later; // as tolvane-batch saves
             Checked(again).ForEachObject([&](int, const Object& object) {
-                if (tolvane::SaveScript(SavedFileName(folder.path(), object.fields),
-                                        object.script)) {
+                if (tolvane::SaveScript(SavedFileName(folder.path(), object.fields), object.script,
+                                        &later)) {
                     state.SkipWithError("save failed");
                 }
                 return true;
             });
+            if (later.SyncAll()) {
+                state.SkipWithError("the folder's sync failed");
+            }
             batch += Clock::now() - start;
         }
         {

@@ -24,7 +24,10 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <optional>
+#include <string>
+#include <utility>
 
 namespace tolvane {
 
@@ -36,10 +39,40 @@ using WritePiece = std::function<bool(QByteArrayView piece)>;
 // WritePiece does; a false of its own fails the save too.
 using FileContents = std::function<bool(const WritePiece& write)>;
 
+// The folders whose changes are still to reach the disk, for many files saved
+// at once: each folder is synced once after the last save rather than after
+// each, which is about a third of a save's time on ext4. Each file's contents
+// reach the disk before it takes its name all the same, so a name holds the
+// old file or the new one whole, whenever the power fails.
+class FolderSyncs {
+public:
+    using Sync = std::function<std::optional<QString>()>;
+
+    // A folder's sync; the first one given for each folder (`key`) is kept.
+    void Add(const std::string& key, Sync sync) { pending_.try_emplace(key, std::move(sync)); }
+    // Syncs each folder, every one even when one fails; the reason the disk
+    // gave for the first that failed.
+    [[nodiscard]] std::optional<QString> SyncAll()
+    {
+        std::optional<QString> failed;
+        for (const auto& [key, sync] : pending_) {
+            if (auto reason = sync(); reason && !failed) {
+                failed = std::move(reason);
+            }
+        }
+        pending_.clear();
+        return failed;
+    }
+
+private:
+    std::map<std::string, Sync> pending_;
+};
+
 // Puts the contents at the file that fileName leads to, links followed as the
 // system follows them for any program. Returns the reason, in words a user
-// understands, when it could not.
-[[nodiscard]] std::optional<QString> ReplaceFile(const QString& fileName,
-                                                 const FileContents& contents);
+// understands, when it could not. With `later`, the folder's change is left
+// to later->SyncAll().
+[[nodiscard]] std::optional<QString>
+ReplaceFile(const QString& fileName, const FileContents& contents, FolderSyncs* later = nullptr);
 
 } // namespace tolvane

@@ -14,6 +14,7 @@
 #include <functional>
 #include <linux/fs.h>
 #include <linux/xattr.h>
+#include <memory>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -400,21 +401,42 @@ Outcome PutInPlace(const Place& place, NewFile& file)
 }
 
 // Step 6: the folder's new entry on the disk, without which the rename may
-// be lost with the power after the save was reported.
-Outcome SyncFolder(const Place& place)
+// be lost with the power after the save was reported. The disk's reason when
+// it fails.
+Outcome SyncFolder(int folder)
 {
     // A folder that was not opened for reading cannot be synced.
-    if (fsync(place.folder.Get()) == 0 || errno == EINVAL || errno == EBADF) {
+    if (fsync(folder) == 0 || errno == EINVAL || errno == EBADF) {
         return std::nullopt;
     }
-    return QStringLiteral("It was put in place, but the disk reported an error while "
-                          "recording it: ") +
-           qt_error_string();
+    return qt_error_string();
+}
+
+// The folder's sync now, or left to the caller's SyncAll, once for the folder.
+Outcome SyncFolder(const Place& place, FolderSyncs* later)
+{
+    if (!later) {
+        if (auto failed = SyncFolder(place.folder.Get())) {
+            return QStringLiteral("It was put in place, but the disk reported an error while "
+                                  "recording it: ") +
+                   *failed;
+        }
+        return std::nullopt;
+    }
+    const auto folder = std::make_shared<Descriptor>(fcntl(place.folder.Get(), F_DUPFD_CLOEXEC, 0));
+    if (!folder->IsOpen()) {
+        return SyncFolder(place, nullptr);
+    }
+    later->Add(std::to_string(place.folderFacts.st_dev) + ':' +
+                   std::to_string(place.folderFacts.st_ino),
+               [folder] { return SyncFolder(folder->Get()); });
+    return std::nullopt;
 }
 
 } // namespace
 
-std::optional<QString> ReplaceFile(const QString& fileName, const FileContents& contents)
+std::optional<QString> ReplaceFile(const QString& fileName, const FileContents& contents,
+                                   FolderSyncs* later)
 {
     Place place;
     NewFile file;
@@ -437,7 +459,7 @@ std::optional<QString> ReplaceFile(const QString& fileName, const FileContents& 
     if (failed && !file.name.isEmpty()) {
         unlinkat(place.folder.Get(), file.name.constData(), 0);
     }
-    return failed ? failed : SyncFolder(place);
+    return failed ? failed : SyncFolder(place, later);
 }
 
 } // namespace tolvane

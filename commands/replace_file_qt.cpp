@@ -9,7 +9,9 @@
 
 namespace tolvane {
 
-std::optional<QString> ReplaceFile(const QString& fileName, const FileContents& contents)
+// QSaveFile syncs no folder: there is nothing to leave for later.
+std::optional<QString> ReplaceFile(const QString& fileName, const FileContents& contents,
+                                   FolderSyncs* /*later*/)
 {
     // Qt's safe write would put a file in place of a FIFO or a device.
     const QFileInfo existing(fileName);

@@ -134,7 +134,9 @@ DWORD PutInPlace(const std::wstring& name, const std::wstring& temporary,
 
 } // namespace
 
-std::optional<QString> ReplaceFile(const QString& fileName, const FileContents& contents)
+// Windows has no folder to sync: nothing is left for later.
+std::optional<QString> ReplaceFile(const QString& fileName, const FileContents& contents,
+                                   FolderSyncs* /*later*/)
 {
     const QFileInfo target(fileName);
     const std::wstring name = Native(target.absoluteFilePath());

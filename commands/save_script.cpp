@@ -54,15 +54,17 @@ bool WriteSavedBytes(QStringView ScriptField, const WritePiece& write)
     return write(QByteArrayView(buffer.data(), out - buffer.data()));
 }
 
-std::optional<QString> SaveScript(const QString& fileName, QStringView ScriptField)
+std::optional<QString> SaveScript(const QString& fileName, QStringView ScriptField,
+                                  FolderSyncs* later)
 {
     // The system would read the name only up to the NUL, and save elsewhere.
     if (fileName.contains(QChar(0))) {
         return QStringLiteral("A file name cannot contain a NUL character.");
     }
-    return ReplaceFile(fileName, [ScriptField](const WritePiece& write) {
-        return WriteSavedBytes(ScriptField, write);
-    });
+    return ReplaceFile(
+        fileName,
+        [ScriptField](const WritePiece& write) { return WriteSavedBytes(ScriptField, write); },
+        later);
 }
 
 QString NameForMessage(const QString& fileName)

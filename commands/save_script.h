@@ -24,8 +24,10 @@ namespace tolvane {
 
 // Writes the script to the file, replacing an existing one only by a complete
 // new one (see ReplaceFile). Returns the reason when it could not, and then
-// leaves everything as it was. A name no file can have is refused.
-[[nodiscard]] std::optional<QString> SaveScript(const QString& fileName, QStringView ScriptField);
+// leaves everything as it was. A name no file can have is refused. With
+// `later`, the folder's change is left to later->SyncAll().
+[[nodiscard]] std::optional<QString> SaveScript(const QString& fileName, QStringView ScriptField,
+                                                FolderSyncs* later = nullptr);
 
 // The file's name as a message shows it: whole when short, otherwise its
 // beginning and end around an ellipsis, so that the message still fits on

@@ -106,7 +106,12 @@ std::function<QByteArray()> Saving(const SaveJob& job)
                     report.outcomes << QStringLiteral("(could not become the user)");
                     continue;
                 }
-                const auto failure = tolvane::ReplaceFile(job.name, InPieces(job.script));
+                tolvane::FolderSyncs later;
+                auto failure = tolvane::ReplaceFile(job.name, InPieces(job.script),
+                                                    job.syncLater ? &later : nullptr);
+                if (!failure) {
+                    failure = later.SyncAll();
+                }
                 report.outcomes << (!failure             ? QString()
                                     : failure->isEmpty() ? QStringLiteral("(refused, no reason)")
                                                          : *failure);
@@ -261,7 +266,8 @@ void SaveFixture::Run()
                                 .saves = row.saves,
                                 .asUser = row.as == Saver::User,
                                 .alsoIn = stage.alsoIn,
-                                .sizeLimit = stage.sizeLimit})));
+                                .sizeLimit = stage.sizeLimit,
+                                .syncLater = row.syncLater})));
     }
     for (const auto& saver : savers) {
         const ChildProcess::Ended ended = saver->Wait(SaveTimeoutMs);

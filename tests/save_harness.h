@@ -80,6 +80,7 @@ struct SaveJob {
     bool asUser = false;
     std::optional<gid_t> alsoIn;
     rlim_t sizeLimit = RLIM_INFINITY;
+    bool syncLater = false; // the folder's change left to a sync after the save, as a batch's
 };
 
 struct SaveReport {
@@ -166,6 +167,7 @@ struct Row {
     Saver as = Saver::Root;
     std::vector<Fault> faults; // on every save of the row
     int saves = 1;
+    bool syncLater = false; // the folder's change left to a sync after each save
     Builds builds = Builds::LinuxOnly;
     // The reason every save gives, a wildcard pattern where it names a path
     // ($HERE: the row's directory); empty: saved.

@@ -60,6 +60,15 @@ void OldFileKilledAtRename(Stage& stage)
     LeftoverIsPrivate(stage);
 }
 
+// A link to sub/real.cos, a file of its own.
+void LinkIntoFolder(Stage& stage)
+{
+    QVERIFY(QDir().mkdir(QStringLiteral("sub")));
+    if (WriteOld(stage, QStringLiteral("sub/real.cos"))) {
+        QCOMPARE(symlink("sub/real.cos", "x.cos"), 0);
+    }
+}
+
 // Two savers of one file at once, under two names in two directories.
 void TwoSaversOfOneFileInTwoDirectories(Stage& stage)
 {
@@ -200,6 +209,24 @@ void TestSaveLimitsKillsAndRaces::limitsKillsAndRaces_data()
          .file = File::New,
          .holds = {{x, Bytes::New}},
          .entries = {x}});
+    // Left for after the save, as a batch of saves does: the folder the
+    // file is in is the one synced then, and its failure told.
+    Add({.tag = "the folder's sync failing, left for after the save",
+         .setUp = OldFile,
+         .faults = {Fail(Call::Sync, EIO, ".")},
+         .syncLater = true,
+         .told = "Input/output error",
+         .file = File::New,
+         .holds = {{x, Bytes::New}},
+         .entries = {x}});
+    Add({.tag = "the sync of the folder a link leads into failing, left for after the save",
+         .setUp = LinkIntoFolder,
+         .faults = {Fail(Call::Sync, EIO, "sub")},
+         .syncLater = true,
+         .told = "Input/output error",
+         .file = File::New,
+         .holds = {{"sub/real.cos", Bytes::New}},
+         .entries = {"sub", "sub/real.cos", x}});
     // A folder's sync that its file system does not offer is no failure.
     Add({.tag = "the folder's sync not offered by its file system",
          .setUp = OldFile,

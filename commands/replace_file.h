@@ -9,8 +9,9 @@
 //    given: its mode or attributes, group, ACLs and other metadata, its owner
 //    where the system allows it.
 // 3. One atomic step puts it at the name, and the folder's change reaches the
-//    disk. A file with other hard links is replaced like any other: its other
-//    names keep the old text, whole.
+//    disk (for many saves, after the last: FolderSyncs). A file with other
+//    hard links is replaced like any other: its other names keep the old
+//    text, whole.
 // 4. Where that cannot be done (the name is not a regular file, the file may
 //    not be written, the folder takes no new file or no rename, a write
 //    fails), nothing is written at the name: the old file stays exactly as it

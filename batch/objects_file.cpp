@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
-#include <optional>
 #include <utility>
 
 namespace tolvane::batch {

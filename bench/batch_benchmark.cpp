@@ -1,9 +1,9 @@
 // tolvane-batch's work on a CSV file of objects of all four tabs, every
 // column filled: "Check" is --check, "StreamAll" is --stdout into nothing,
 // and "SaveSideBySide" saves every object into a fresh folder, taking turns
-// with QSaveFile writing the same scripts' bytes already made. "Memory" is the
-// peak that checking and then making every object adds beyond the file's
-// bytes, in KiB, for --check and -o (which keep the names seen) and --stdout.
+// with QSaveFile writing the same scripts' bytes already made. Memory is
+// measured on the program itself (docs/performance.md): in one process, freed
+// memory reused hides what a pass adds.
 //
 // Run: build/bench/bench/batch_benchmark (bench preset).
 #include "batch/columns.h"
@@ -17,7 +17,6 @@
 
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -167,55 +166,11 @@ void SaveSideBySide(benchmark::State& state)
     state.counters["batch/QSaveFile"] = ms(batch) / ms(floor);
 }
 
-// A line of /proc/self/status, in KiB.
-long long Status(const std::string& key)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(key + ':', 0) == 0) {
-            return std::stoll(line.substr(key.size() + 1));
-        }
-    }
-    return 0;
-}
-
-// The peak resident memory `work` adds, in KiB.
-template <typename Work>
-double PeakAdded(Work work)
-{
-    const long long before = Status("VmRSS");
-    std::ofstream("/proc/self/clear_refs") << "5"; // VmHWM counts from now
-    work();
-    return static_cast<double>(Status("VmHWM") - before);
-}
-
-void Memory(benchmark::State& state)
-{
-    const QByteArray file = Objects(static_cast<int>(state.range(0)));
-    double files = 0;
-    double stream = 0;
-    for (auto _ : state) {
-        files = PeakAdded([&] {
-            benchmark::DoNotOptimize(
-                Stream(Checked(ObjectsFile(QStringLiteral("objects.csv"), file, Output::Files))));
-        });
-        stream = PeakAdded([&] {
-            benchmark::DoNotOptimize(
-                Stream(Checked(ObjectsFile(QStringLiteral("objects.csv"), file, Output::Stream))));
-        });
-    }
-    state.counters["file KiB"] = static_cast<double>(file.size()) / 1024;
-    state.counters["-o KiB"] = files;
-    state.counters["--stdout KiB"] = stream;
-}
-
 } // namespace
 
 BENCHMARK(Check)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(StreamAll)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveSideBySide)->Arg(1'000)->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(Memory)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Iterations(1)->Unit(
-    benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
